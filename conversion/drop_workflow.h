@@ -1,0 +1,88 @@
+// The drop-to-convert workflow: what the main window does with a dropped file.
+// Portable C++ against DropHost, the few operations it needs of the window, the shell
+// and the process utilities, so the whole sequence runs (and is tested) without Windows.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace velmora::conversion {
+
+// The shell's drop handle (an HDROP), passed through untouched.
+using DropHandle = void*;
+
+// Thrown by DropHost::WritePlaceholder when the output file cannot be created.
+// WMDropFiles lets it propagate (after releasing the drop handle); the window's
+// dispatch shows what() in the default error box.
+class FileCreateError : public std::runtime_error {
+public:
+    explicit FileCreateError(const std::string& path)
+        : std::runtime_error("Cannot create file " + path), path_(path) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+enum class Answer { Yes, No };
+
+// Show mode of the converter's console window (SW_SHOW).
+constexpr int kConsoleShowMode = 5;
+
+// Everything WMDropFiles needs of the world. The main window implements it; tests record it.
+class DropHost {
+public:
+    virtual ~DropHost() = default;
+
+    // The drop: the path of dropped item `index` (DragQueryFileA into 260 characters),
+    // empty when nothing is readable; and its release (DragFinish).
+    virtual std::string QueryDroppedFile(DropHandle drop, unsigned index) = 0;
+    virtual void FinishDrop(DropHandle drop) = 0;
+
+    // The save dialog SaveDialog1: its FileName, and Execute (modal, true when confirmed).
+    virtual void ClearSaveFileName() = 0;
+    virtual bool ExecuteSaveDialog() = 0;
+    virtual std::string SaveFileName() = 0;
+
+    // Writes the lines of the placeholder memo to `path` ("temp" CR LF), creating or
+    // replacing it. Throws FileCreateError when the file cannot be created.
+    virtual void WritePlaceholder(const std::string& path) = 0;
+
+    // The application's minimise and restore around the converter's run.
+    virtual void MinimizeApplication() = 0;
+    virtual void RestoreApplication() = 0;
+
+    // The information box (caption "Velmora GUI", OK) and the question box owned by the
+    // main window (Yes and No buttons, question icon).
+    virtual void ShowInformation(const std::string& text) = 0;
+    virtual Answer AskQuestion(const std::string& text, const std::string& caption) = 0;
+
+    // The process utilities (process_utils.h on Windows).
+    virtual std::string ShortPathOf(const std::string& path) = 0;
+    virtual bool RunCommandLine(const std::string& commandLine, int showMode, bool wait) = 0;
+    virtual std::int64_t ProbeFileSize(const std::string& path) = 0;
+
+    // True when both names lead to one existing file (by identity, not by spelling), so
+    // the output never overwrites the dropped image.
+    virtual bool IsSameFile(const std::string& first, const std::string& second) = 0;
+
+    // Up to `count` bytes from the start of the file; empty when it cannot be read.
+    // Tells a placeholder the converter never replaced from a real result.
+    virtual std::string ReadFileHead(const std::string& path, std::size_t count) = 0;
+
+    // Deletes the file (DeleteFileA); a failure is not reported. Not named DeleteFile:
+    // <windows.h> makes that a macro.
+    virtual void RemoveFile(const std::string& path) = 0;
+
+    // The directory of the running executable, ending in a backslash.
+    virtual std::string ProgramDirectory() = 0;
+};
+
+// Handles one WM_DROPFILES: asks for the output name, writes the placeholder, runs the
+// converter on the first dropped file and reports the outcome. The drop handle is
+// released exactly once on every way out; FileCreateError (and any other error of a
+// host operation) propagates after that release.
+void WMDropFiles(DropHost& host, DropHandle drop);
+
+}  // namespace velmora::conversion
