@@ -74,6 +74,14 @@ struct ParseResult {
 // unquoted names. Bounded: input of any size or content ends in a result.
 ParseResult parse(std::string_view text);
 
+// strictMetadata: metadata faults (CATALOG, ISRC, CD-Text, FLAGS) are errors instead of
+// warnings. For checking a cue sheet itself; conversion does not need it, as such faults
+// cannot change the image.
+struct ParseOptions {
+    bool strictMetadata = false;
+};
+ParseResult parse(std::string_view text, const ParseOptions& options);
+
 // How the file behind a FILE line was found in the cue's folder.
 enum class FoundBy {
     ExactName,        // the name as written

@@ -1,0 +1,129 @@
+#include "converter/cue_text.h"
+
+namespace velmora::cue::text {
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::vector<Line> splitLines(std::string_view text) {
+    std::vector<Line> lines;
+    int number = 1;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        lines.push_back({text.substr(start, i - start), number++});
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back({text.substr(start), number});
+    return lines;
+}
+
+std::vector<Token> tokenize(std::string_view line) {
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (isBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"' || line[i] == '\'') {
+            const char quote = line[i];
+            const size_t close = line.find(quote, i + 1);
+            const size_t end = close == std::string_view::npos ? line.size() : close;
+            tokens.push_back({line.substr(i + 1, end - i - 1), true});
+            i = end == line.size() ? end : end + 1;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && !isBlank(line[end])) ++end;
+        tokens.push_back({line.substr(i, end - i), false});
+        i = end;
+    }
+    return tokens;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = upperAscii(c);
+    return out;
+}
+
+std::optional<int> parseNumber(std::string_view s, size_t maxDigits) {
+    if (s.empty() || s.size() > maxDigits) return std::nullopt;
+    int value = 0;
+    for (char c : s) {
+        if (!isDigit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<uint32_t> parseMsf(std::string_view s, std::string& why) {
+    std::string_view fields[3];
+    size_t count = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != ':') continue;
+        if (count == 3) {
+            why = "expected MM:SS:FF, got '" + shown(s) + "'";
+            return std::nullopt;
+        }
+        fields[count++] = s.substr(start, i - start);
+        start = i + 1;
+    }
+    if (count != 3) {
+        why = "expected MM:SS:FF, got '" + shown(s) + "'";
+        return std::nullopt;
+    }
+    const auto minutes = parseNumber(fields[0], 3);
+    const auto seconds = parseNumber(fields[1], 3);
+    const auto frames = parseNumber(fields[2], 3);
+    if (!minutes || !seconds || !frames) {
+        why = "time '" + shown(s) + "' is not MM:SS:FF in digits";
+        return std::nullopt;
+    }
+    if (*seconds >= 60) {
+        why = "second " + std::to_string(*seconds) + " of time '" + shown(s) + "' is not in 0..59";
+        return std::nullopt;
+    }
+    if (*frames >= 75) {
+        why = "frame " + std::to_string(*frames) + " of time '" + shown(s) + "' is not in 0..74";
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>((*minutes * 60 + *seconds) * 75 + *frames);
+}
+
+std::string formatMsf(uint32_t frames) {
+    const uint32_t f = frames % 75;
+    const uint32_t s = frames / 75 % 60;
+    const uint32_t m = frames / 75 / 60;
+    auto two = [](uint32_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return two(m) + ":" + two(s) + ":" + two(f);
+}
+
+std::string shown(std::string_view s) {
+    constexpr size_t kShownBytes = 60;
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < kShownBytes; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
+    if (s.size() > kShownBytes) out += "...";
+    return out;
+}
+
+}  // namespace velmora::cue::text
