@@ -30,6 +30,10 @@ enum class Answer { Yes, No };
 // Show mode of the converter's console window (SW_SHOW).
 constexpr int kConsoleShowMode = 5;
 
+// What the placeholder memo's single line "temp" becomes on disk; the converter
+// replaces it, so an output still holding exactly this means nothing was written.
+constexpr const char* kPlaceholderText = "temp\r\n";
+
 // Everything WMDropFiles needs of the world. The main window implements it; tests record it.
 class DropHost {
 public:

@@ -1,0 +1,72 @@
+#include "system_drop_host.h"
+
+#include "process_utils.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+namespace velmora::conversion {
+
+std::string SystemDropHost::QueryDroppedFile(DropHandle drop, unsigned index) {
+    char path[MAX_PATH] = {};
+    const UINT length = DragQueryFileA(static_cast<HDROP>(drop), index, path, MAX_PATH);
+    return std::string(path, length < MAX_PATH ? length : 0);
+}
+
+void SystemDropHost::FinishDrop(DropHandle drop) { DragFinish(static_cast<HDROP>(drop)); }
+
+std::string SystemDropHost::ShortPathOf(const std::string& path) {
+    return conversion::ShortPathOf(path);
+}
+
+bool SystemDropHost::RunCommandLine(const std::string& commandLine, int showMode, bool wait) {
+    return conversion::RunCommandLine(commandLine, showMode, wait,
+                                      [this] { HandlePendingMessages(); });
+}
+
+std::int64_t SystemDropHost::ProbeFileSize(const std::string& path) {
+    return conversion::ProbeFileSize(path);
+}
+
+bool SystemDropHost::IsSameFile(const std::string& first, const std::string& second) {
+    return conversion::IsSameFile(first, second);
+}
+
+std::string SystemDropHost::ReadFileHead(const std::string& path, std::size_t count) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string head(count, '\0');
+    DWORD read = 0;
+    if (!ReadFile(file, head.data(), static_cast<DWORD>(count), &read, nullptr)) read = 0;
+    CloseHandle(file);
+    head.resize(read);
+    return head;
+}
+
+void SystemDropHost::RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+std::string SystemDropHost::ProgramDirectory() {
+    std::vector<char> buffer(MAX_PATH);
+    DWORD length = 0;
+    // A truncated name fills the buffer completely: grow until it fits.
+    while ((length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
+               buffer.size() &&
+           buffer.size() < 32768) {
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string path(buffer.data(), length);
+    return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+void SystemDropHost::HandlePendingMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace velmora::conversion
