@@ -220,13 +220,13 @@ private:
         if (sheet_.files.empty()) {
             return error(line_, "TRACK before any FILE line: name the image file first");
         }
+        if (sheet_.tracks.size() == kMaxTracks) return error(line_, "more than 99 tracks");
         if (i >= t.size()) return error(line_, "TRACK without a number");
         const Token& numberToken = t[i++];
         const auto number = text::parseNumber(numberToken.text, 2);
         if (!number || *number < 1) {
             return error(line_, "track number '" + shown(numberToken.text) + "' is not in 1..99");
         }
-        if (sheet_.tracks.size() == kMaxTracks) return error(line_, "more than 99 tracks");
         if (!sheet_.tracks.empty() && *number <= sheet_.tracks.back().number) {
             return error(line_, "track " + twoDigits(*number) + " does not follow track " +
                                           twoDigits(sheet_.tracks.back().number));

@@ -1,0 +1,81 @@
+// Finding a FILE line's file among a folder's names, in the order: exact, other case,
+// the cue's own stem with an image extension, the only image in the folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/cue_sheet.h"
+#include "tests/unit/cue/cue_summary.h"
+
+namespace velmora::cue {
+namespace {
+
+struct FileCase {
+    const char* name;
+    const char* fileName;  // as the FILE line writes it
+    const char* cueStem;
+    std::vector<std::string> entries;
+    const char* found;  // nullptr: not found
+    FoundBy how;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const FileCase kCases[] = {
+    {"Exact", "game.bin", "game", {"game.cue", "game.bin"}, "game.bin", FoundBy::ExactName},
+    {"ExactBeatsOtherCase", "Game.bin", "game", {"GAME.BIN", "Game.bin", "game.cue"}, "Game.bin",
+     FoundBy::ExactName},
+    {"CaseDiffers", "ISOFS-M1.BIN", "isofs-m1", {"isofs-m1.cue", "isofs-m1.bin"}, "isofs-m1.bin",
+     FoundBy::CaseInsensitive},
+    {"WindowsPathDropped", "C:\\Images\\My Game.bin", "x", {"x.cue", "My Game.bin", "other.bin"}, "My Game.bin",
+     FoundBy::ExactName},
+    {"RelativePathDropped", "../bins/track.BIN", "x", {"x.cue", "track.bin", "y.bin"}, "track.bin",
+     FoundBy::CaseInsensitive},
+    {"DriveWithoutSlash", "D:game.bin", "x", {"game.bin", "other.bin"}, "game.bin", FoundBy::ExactName},
+    {"OtherNameFallsBackToCueStem", "BOING.BIN", "p1", {"p1.cue", "p1.bin", "p1.nrg"}, "p1.bin", FoundBy::CueStem},
+    {"CueStemInOtherCase", "BOING.BIN", "p1", {"P1.CUE", "P1.BIN", "other.bin"}, "P1.BIN", FoundBy::CueStem},
+    {"CueStemPrefersBin", "lost.bin", "game", {"game.img", "game.bin", "game.cue"}, "game.bin", FoundBy::CueStem},
+    {"CueStemImg", "lost.bin", "game", {"game.img", "other.raw"}, "game.img", FoundBy::CueStem},
+    {"OnlyImage", "lost.bin", "sheet", {"sheet.cue", "dump.img", "readme.txt"}, "dump.img", FoundBy::OnlyImage},
+    {"TwoImagesIsNoGuess", "lost.bin", "sheet", {"sheet.cue", "a.bin", "b.bin"}, nullptr, FoundBy::ExactName},
+    {"IsoIsNeverTaken", "lost.bin", "game", {"game.cue", "game.iso"}, nullptr, FoundBy::ExactName},
+    {"OutputBesideInputIsNoSecondImage", "lost.bin", "sheet", {"sheet.cue", "dump.bin", "OUT.ISO"}, "dump.bin",
+     FoundBy::OnlyImage},
+    {"Missing", "game.bin", "game", {"game.cue", "notes.txt"}, nullptr, FoundBy::ExactName},
+    {"EmptyFolder", "game.bin", "game", {}, nullptr, FoundBy::ExactName},
+    {"NameIsOnlyAPath", "C:\\Images\\", "game", {"game.bin"}, "game.bin", FoundBy::CueStem},
+    {"ExtensionAloneIsNoStem", "lost.bin", "", {".bin", "a.txt"}, nullptr, FoundBy::ExactName},
+};
+
+class Resolve : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(Resolve, FindsTheFileAndSaysHow) {
+    const FileCase& c = GetParam();
+    const auto found = resolveFile(c.fileName, c.cueStem, c.entries);
+    if (!c.found) {
+        EXPECT_FALSE(found) << found->name;
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, c.found);
+    EXPECT_EQ(found->how, c.how) << describe(found->how);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cue, Resolve, ::testing::ValuesIn(kCases), test_support::CaseName());
+
+TEST(Resolve, EveryWayIsDescribed) {
+    for (FoundBy how : {FoundBy::ExactName, FoundBy::CaseInsensitive, FoundBy::CueStem, FoundBy::OnlyImage}) {
+        EXPECT_GT(std::string(describe(how)).size(), 5u);
+    }
+    EXPECT_STREQ(describe(FoundBy::CaseInsensitive), "same name in other case");
+}
+
+TEST(Resolve, ListingOrderDoesNotChangeTheChoice) {
+    const std::vector<std::string> forward = {"a.BIN", "A.bin", "x.cue"};
+    const std::vector<std::string> backward = {"x.cue", "A.bin", "a.BIN"};
+    EXPECT_EQ(resolveFile("a.bin", "x", forward)->name, resolveFile("a.bin", "x", backward)->name);
+}
+
+}  // namespace
+}  // namespace velmora::cue
