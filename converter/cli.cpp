@@ -1,0 +1,83 @@
+#include "converter/cli.h"
+
+#include <optional>
+
+#include "converter/convert.h"
+#include "converter/exit_code.h"
+#include "converter/progress.h"
+#include "converter/report.h"
+
+namespace velmora {
+namespace {
+
+constexpr const char* kUsage = "usage: velmora [--progress] INPUT OUTPUT\n";
+
+void printHelp(std::FILE* out) {
+    std::fputs(kUsage, out);
+    std::fputs(
+        "\n"
+        "Turns a raw CD image (.bin, .raw, .img; 2048, 2336, 2352 or 2448 bytes a sector, or\n"
+        "its .cue sheet) into an ISO 9660 image. The layout is found from the content; a cue\n"
+        "sheet beside INPUT with the same name is used to find the data track. Every data\n"
+        "sector's EDC is checked and, where it fails, repaired by its ECC; sectors that stay\n"
+        "damaged are listed. Audio tracks are skipped.\n"
+        "\n"
+        "OUTPUT is replaced only by a complete, checked image; on any failure it is left at\n"
+        "0 bytes. INPUT is never written.\n"
+        "\n"
+        "  --progress  show progress even when standard error is not a console\n"
+        "  --help      show this text\n"
+        "  --version   show the version\n"
+        "\n"
+        "exit codes:\n",
+        out);
+    for (const ExitCodeInfo& e : kExitCodes) std::fprintf(out, "  %d  %s\n", int(e.code), e.meaning);
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console) {
+    bool progress = console;
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (const std::string& a : args) {
+        if (!optionsEnded && a == "--help") {
+            printHelp(out);
+            return int(ExitCode::Ok);
+        }
+        if (!optionsEnded && a == "--version") {
+            std::fprintf(out, "velmora %s\n", VELMORA_VERSION);
+            return int(ExitCode::Ok);
+        }
+        if (!optionsEnded && a == "--progress") {
+            progress = true;
+        } else if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a.size() > 1 && a.rfind("--", 0) == 0) {
+            std::fprintf(err, "velmora: unknown option '%s'\n%s", a.c_str(), kUsage);
+            return int(ExitCode::Usage);
+        } else {
+            paths.push_back(a);
+        }
+    }
+    if (paths.size() != 2) {
+        std::fprintf(err, "velmora: %s\n%sTry 'velmora --help'.\n",
+                     paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments", kUsage);
+        return int(ExitCode::Usage);
+    }
+
+    std::optional<ProgressLine> line;
+    ConvertOptions options;
+    if (progress) {
+        line.emplace(err);
+        options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
+    }
+    const Conversion c = convertImage(paths[0], paths[1], options);
+    if (line) line->finish();
+    for (const std::string& l : detailLines(c)) std::fprintf(err, "velmora: %s\n", l.c_str());
+    std::fprintf(out, "%s\n", verdictLine(c).c_str());
+    std::fflush(out);
+    return int(c.code);
+}
+
+}  // namespace velmora

@@ -1,0 +1,33 @@
+// The converter's exit codes: the one list, printed by --help.
+#pragma once
+
+namespace velmora {
+
+enum class ExitCode : int {
+    Ok = 0,             // OUTPUT holds the image (bad sectors, if any, are in the verdict)
+    Usage = 2,          // wrong arguments
+    InputUnusable = 3,  // INPUT missing, a folder, unreadable, or the same file as OUTPUT
+    NotAnImage = 4,     // not a raw CD image: unknown, another container, no data track
+    BadCue = 5,         // the cue sheet is malformed or names files that are missing
+    OutputFailed = 6,   // OUTPUT could not be written: no access, disk full, I/O error
+    InvalidResult = 7,  // the result failed the ISO 9660 check (e.g. truncated image)
+    InputChanged = 8,   // INPUT shrank or vanished while it was being read
+};
+
+struct ExitCodeInfo {
+    ExitCode code;
+    const char* meaning;
+};
+
+constexpr ExitCodeInfo kExitCodes[] = {
+    {ExitCode::Ok, "OUTPUT holds the image; bad sectors, if any, are listed"},
+    {ExitCode::Usage, "wrong arguments"},
+    {ExitCode::InputUnusable, "INPUT missing, a folder, unreadable, or the same file as OUTPUT"},
+    {ExitCode::NotAnImage, "INPUT is not a raw CD image (unknown, another format, no data track)"},
+    {ExitCode::BadCue, "the cue sheet is malformed or names missing files"},
+    {ExitCode::OutputFailed, "OUTPUT could not be written (no access, disk full, I/O error)"},
+    {ExitCode::InvalidResult, "the result failed the ISO 9660 check (e.g. truncated)"},
+    {ExitCode::InputChanged, "INPUT shrank or vanished while it was read"},
+};
+
+}  // namespace velmora

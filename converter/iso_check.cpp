@@ -1,0 +1,202 @@
+#include "converter/iso_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "converter/layout.h"
+
+namespace velmora {
+namespace {
+
+constexpr uint32_t kBlock = 2048;
+constexpr uint32_t kFirstDescriptor = 16;
+constexpr uint32_t kMaxDescriptors = 64;      // a real set has a handful
+constexpr uint32_t kUdfSearchBlocks = 8;      // after the terminator
+constexpr uint32_t kUdfAnchorBlock = 256;
+constexpr size_t kMaxDirectories = 20000, kMaxFiles = 500000;
+constexpr uint32_t kMaxDirectoryBlocks = 4096;  // 8 MiB of records in one directory
+constexpr int kMaxDepth = 64;
+
+// Both-endian fields (ECMA-119 7.2.3, 7.3.3): little-endian half, then big-endian half.
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t be32(const uint8_t* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t be16(const uint8_t* p) { return uint16_t(p[1] | p[0] << 8); }
+
+std::string trimmed(const uint8_t* p, size_t n) {
+    std::string s(reinterpret_cast<const char*>(p), n);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return s;
+}
+
+// Directory record (ECMA-119 9.1):
+//  0 length | 1 ext. attr length | 2..9 extent (both-endian) | 10..17 data length
+//  18..24 date | 25 flags (bit 1 directory) | 26,27 interleave | 28..31 volume seq
+//  32 name length | 33.. name | pad to even | system use (XA: 14 bytes, "XA" at 6)
+constexpr int kRecordMinimum = 34;
+constexpr uint8_t kDirectoryFlag = 0x02;
+constexpr uint16_t kXaForm2 = 0x1000;
+
+struct Directory {
+    uint32_t extent, length;
+    std::string path;
+    int depth;
+};
+
+bool xaForm2(const uint8_t* record, size_t length) {
+    const size_t nameLength = record[32];
+    size_t su = 33 + nameLength + ((nameLength + 1) % 2);
+    if (su + 14 > length) return false;
+    const uint8_t* xa = record + su;
+    return xa[6] == 'X' && xa[7] == 'A' && (be16(xa + 4) & kXaForm2);
+}
+
+void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_t rootLength) {
+    std::deque<Directory> queue{{rootExtent, rootLength, "", 0}};
+    size_t directories = 0;
+    uint8_t block[kBlock];
+    while (!queue.empty() && directories++ < kMaxDirectories) {
+        const Directory dir = queue.front();
+        queue.pop_front();
+        const uint32_t blocks = std::min((dir.length + kBlock - 1) / kBlock, kMaxDirectoryBlocks);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            if (dir.extent + b >= c.volumeBlocks || !read(dir.extent + b, block)) return;
+            for (uint32_t at = 0; at + kRecordMinimum <= kBlock;) {
+                const uint8_t* r = block + at;
+                const uint32_t length = r[0];
+                if (length == 0) break;  // records never span blocks: the rest is padding
+                if (length < kRecordMinimum || at + length > kBlock || 33u + r[32] > length) break;
+                at += length;
+                const uint8_t nameLength = r[32];
+                if (nameLength == 1 && (r[33] == 0 || r[33] == 1)) continue;  // "." and ".."
+                const std::string path = dir.path + "/" + trimmed(r + 33, nameLength);
+                const uint32_t extent = le32(r + 2), size = le32(r + 10);
+                if (r[25] & kDirectoryFlag) {
+                    if (dir.depth < kMaxDepth && extent != dir.extent) queue.push_back({extent, size, path, dir.depth + 1});
+                } else if (c.files.size() < kMaxFiles) {
+                    c.files.push_back({path, extent, (size + kBlock - 1) / kBlock, xaForm2(r, length)});
+                }
+            }
+        }
+    }
+}
+
+bool udfAnchorValid(const BlockReader& read) {
+    uint8_t b[kBlock];
+    if (!read(kUdfAnchorBlock, b)) return false;
+    uint8_t sum = 0;
+    for (int i = 0; i < 16; ++i)
+        if (i != 4) sum = uint8_t(sum + b[i]);
+    return le16(b) == 2 && sum == b[4] && le32(b + 12) == kUdfAnchorBlock;
+}
+
+void checkDescriptorSet(const BlockReader& read, IsoCheck& c) {
+    uint8_t d[kBlock];
+    uint32_t lba = kFirstDescriptor + 1;
+    bool terminated = false;
+    for (; lba < kFirstDescriptor + kMaxDescriptors && read(lba, d); ++lba) {
+        if (std::memcmp(d + 1, "CD001", 5) != 0) break;
+        if (d[0] == 255) {
+            terminated = true;
+            break;
+        }
+        if (d[0] == 0 && std::memcmp(d + 7, "EL TORITO SPECIFICATION", 23) == 0) c.elTorito = true;
+        if (d[0] == 2 && d[88] == 0x25 && d[89] == 0x2F && (d[90] == 0x40 || d[90] == 0x43 || d[90] == 0x45))
+            c.joliet = true;
+    }
+    if (!terminated) c.errors.push_back("no volume descriptor set terminator after block 16");
+    for (uint32_t u = lba + 1; u <= lba + kUdfSearchBlocks && read(u, d); ++u)
+        if (std::memcmp(d + 1, "NSR02", 5) == 0 || std::memcmp(d + 1, "NSR03", 5) == 0) c.udfBridge = true;
+}
+
+}  // namespace
+
+IsoCheck checkIso(const BlockReader& read, uint64_t fileSize) {
+    IsoCheck c;
+    c.fileBlocks = fileSize / kBlock;
+    if (fileSize % kBlock != 0)
+        c.errors.push_back("size " + std::to_string(fileSize) + " is not a whole number of 2048-byte blocks");
+    uint8_t pvd[kBlock];
+    if (!read(kFirstDescriptor, pvd)) {
+        c.errors.push_back("shorter than 17 blocks: no volume descriptor");
+        return c;
+    }
+    const FileSystemMark mark = descriptorMark(pvd);
+    if (mark == FileSystemMark::UdfOnly) {
+        c.kind = IsoCheck::Kind::UdfOnly;
+        if (!udfAnchorValid(read)) c.notes.push_back("no valid UDF anchor at block 256");
+        return c;
+    }
+    if (mark != FileSystemMark::Iso9660) {
+        c.errors.push_back("no ISO 9660 primary volume descriptor at block 16");
+        return c;
+    }
+    c.kind = IsoCheck::Kind::Iso9660;
+
+    // Primary volume descriptor (ECMA-119 8.4), offsets in the block:
+    //  0 type 1 | 1..5 "CD001" | 6 version 1 | 8..39 system id | 40..71 volume id
+    //  80..87 volume space size | 128..131 block size | 140 L path table | 148 M path table
+    //  156..189 root directory record | 1024 "CD-XA001" on XA discs
+    c.systemId = trimmed(pvd + 8, 32);
+    c.volumeId = trimmed(pvd + 40, 32);
+    c.volumeBlocks = le32(pvd + 80);
+    if (le32(pvd + 80) != be32(pvd + 84))
+        c.errors.push_back("volume space size differs in its two halves (" + std::to_string(le32(pvd + 80)) +
+                           " and " + std::to_string(be32(pvd + 84)) + ")");
+    if (le16(pvd + 128) != be16(pvd + 130) || le16(pvd + 128) != kBlock)
+        c.errors.push_back("logical block size is " + std::to_string(le16(pvd + 128)) + "/" +
+                           std::to_string(be16(pvd + 130)) + ", not 2048");
+    if (c.volumeBlocks <= kFirstDescriptor) c.errors.push_back("volume space size " + std::to_string(c.volumeBlocks) + " is too small");
+    const uint8_t* root = pvd + 156;
+    const uint32_t rootExtent = le32(root + 2), rootLength = le32(root + 10);
+    if (root[0] != kRecordMinimum || rootExtent != be32(root + 6) || !(root[25] & kDirectoryFlag))
+        c.errors.push_back("root directory record is malformed");
+    else if (rootExtent >= c.volumeBlocks || rootExtent < kFirstDescriptor + 1)
+        c.errors.push_back("root directory at block " + std::to_string(rootExtent) + " lies outside the volume");
+    if (le32(pvd + 140) >= c.volumeBlocks) c.errors.push_back("path table lies outside the volume");
+    c.xa = std::memcmp(pvd + 1024, "CD-XA001", 8) == 0;
+
+    if (c.fileBlocks < c.volumeBlocks) {
+        c.truncated = true;
+        c.errors.push_back("the volume has " + std::to_string(c.volumeBlocks) + " blocks, the file " +
+                           std::to_string(c.fileBlocks));
+    } else if (c.fileBlocks > c.volumeBlocks && c.volumeBlocks > kFirstDescriptor) {
+        c.notes.push_back(std::to_string(c.fileBlocks - c.volumeBlocks) + " blocks after the end of the volume");
+    }
+    checkDescriptorSet(read, c);
+    if (c.errors.empty()) {
+        uint8_t first[kBlock];
+        if (read(rootExtent, first) && (first[0] < kRecordMinimum || le32(first + 2) != rootExtent))
+            c.errors.push_back("the root directory's '.' entry does not point to itself");
+        else
+            walkTree(read, c, rootExtent, rootLength);
+    }
+    return c;
+}
+
+std::string describe(const IsoCheck& c) {
+    std::string s;
+    switch (c.kind) {
+        case IsoCheck::Kind::UdfOnly: return "UDF only, no ISO 9660";
+        case IsoCheck::Kind::NotIso9660: s = "not an ISO 9660 image"; break;
+        case IsoCheck::Kind::Iso9660:
+            s = (c.errors.empty() ? "valid ISO 9660 '" : "damaged ISO 9660 '") + c.volumeId + "'";
+            break;
+    }
+    if (c.joliet) s += ", Joliet";
+    if (c.elTorito) s += ", El Torito";
+    if (c.udfBridge) s += ", UDF bridge";
+    if (c.xa) s += ", CD-XA";
+    return s;
+}
+
+const IsoFile* fileAt(const IsoCheck& c, uint32_t lba) {
+    for (const IsoFile& f : c.files)
+        if (lba >= f.extent && lba - f.extent < f.blocks) return &f;
+    return nullptr;
+}
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+// The check of a finished image as ISO 9660 (ECMA-119): descriptor set, primary
+// descriptor fields, sizes, and the directory tree (to name files behind sector numbers).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// Reads 2048-byte block `lba` of the image into `out`; false past its end or on an error.
+using BlockReader = std::function<bool(uint32_t lba, uint8_t* out)>;
+
+struct IsoFile {
+    std::string path;  // e.g. "/MPEGAV/AVSEQ01.DAT;1"
+    uint32_t extent = 0;
+    uint32_t blocks = 0;
+    bool form2 = false;  // the XA attributes mark its sectors Form 2 (XA audio, video)
+};
+
+struct IsoCheck {
+    enum class Kind { Iso9660, UdfOnly, NotIso9660 } kind = Kind::NotIso9660;
+    std::string volumeId, systemId;
+    uint32_t volumeBlocks = 0;
+    uint64_t fileBlocks = 0;
+    bool joliet = false, elTorito = false, udfBridge = false, xa = false;
+    bool truncated = false;            // the volume claims more blocks than the file has
+    std::vector<std::string> errors;   // fields that make the image unusable or doubtful
+    std::vector<std::string> notes;    // worth saying, harmless
+    std::vector<IsoFile> files;        // bounded walk of the directory tree
+};
+
+IsoCheck checkIso(const BlockReader& read, uint64_t fileSize);
+
+// "valid ISO 9660 'VOLUME', Joliet, El Torito" / "UDF only, no ISO 9660" / ...
+std::string describe(const IsoCheck& check);
+
+// The file whose extent holds `lba`, or nullptr.
+const IsoFile* fileAt(const IsoCheck& check, uint32_t lba);
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+// Finding how an image file stores its sectors, from its content: the file size only
+// breaks ties. Works on the first bytes of the file (kDetectionBytes of them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// Enough for sector 16 after a 150-sector pregap at 2448 bytes a sector, and for the
+// bounded scan for a volume descriptor.
+constexpr size_t kDetectionBytes = 4u << 20;
+
+enum class FileSystemMark { Iso9660, UdfOnly, None };
+
+struct Layout {
+    int sectorSize = 0;   // bytes per sector in the file: 2048, 2336, 2352 or 2448
+    bool raw = false;     // sectors carry sync and header (2352, 2448): modes per sector
+    int dataOffset = 0;   // where the volume descriptor's 2048 bytes begin in its sector
+    uint64_t start = 0;   // byte offset of LBA 0 of the track (after a stored pregap)
+    int pregapSectors = 0;     // 150 when the image begins with the pregap
+    int64_t firstLba = 0;      // the header address of the first sector at `start`
+    FileSystemMark mark = FileSystemMark::None;
+    bool foundByScan = false;  // the descriptor was found away from where it belongs
+    std::string describe() const;  // e.g. "raw 2352 with 150-sector pregap"
+};
+
+enum class DetectFailure {
+    None,
+    NoDataTrack,  // audio or noise: neither sync nor a volume descriptor
+    Scrambled,    // sync present, header scrambled (ECMA-130 Annex B): a .scm dump
+    Empty,        // shorter than one sector
+};
+
+struct Detection {
+    Layout layout;
+    DetectFailure failure = DetectFailure::None;
+};
+
+// `head` holds the first bytes of the file (at most kDetectionBytes are looked at),
+// `fileSize` its full size.
+Detection detectLayout(const uint8_t* head, size_t headSize, uint64_t fileSize);
+
+// The mark of a 2048-byte volume descriptor: "CD001" or a UDF recognition sequence.
+FileSystemMark descriptorMark(const uint8_t* descriptor);
+
+}  // namespace velmora

@@ -1,0 +1,19 @@
+// velmora INPUT OUTPUT: raw CD image to ISO 9660 image.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converter/cli.h"
+#include "converter/platform.h"
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    velmora::os::prepareConsole();
+    std::vector<std::string> args = velmora::os::utf8Arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
+#else
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+    return velmora::runCommandLine(args, stdout, stderr, velmora::os::stderrIsConsole());
+}

@@ -1,0 +1,30 @@
+#include "converter/progress.h"
+
+namespace velmora {
+namespace {
+constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+constexpr double kMegabyte = 1e6;
+}  // namespace
+
+void ProgressLine::update(uint64_t done, uint64_t total) {
+    const auto now = Clock::now();
+    const int percent = total ? int(done * 100 / total) : 100;
+    if (percent == lastPercent_ || (drawn_ && now - lastDrawn_ < kRedrawInterval)) return;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const double rate = seconds > 0 ? double(done) / kMegabyte / seconds : 0;
+    const double left = rate > 0 ? double(total - done) / kMegabyte / rate : 0;
+    std::fprintf(to_, "\r%3d%%  %.0f / %.0f MB  %.0f MB/s  %d:%02d left ", percent, double(done) / kMegabyte,
+                 double(total) / kMegabyte, rate, int(left) / 60, int(left) % 60);
+    std::fflush(to_);
+    drawn_ = true;
+    lastDrawn_ = now;
+    lastPercent_ = percent;
+}
+
+void ProgressLine::finish() {
+    if (!drawn_) return;
+    std::fprintf(to_, "\r%60s\r", "");
+    std::fflush(to_);
+}
+
+}  // namespace velmora

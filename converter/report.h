@@ -1,0 +1,23 @@
+// What the converter tells a person: detail lines, then one verdict line that stays
+// readable when the console closes right after.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "converter/convert.h"
+
+namespace velmora {
+
+// Lines for stderr: warnings, notes, the sectors that were repaired or are damaged, the
+// Form 2 sectors an ISO cannot hold, what the ISO check found.
+std::vector<std::string> detailLines(const Conversion& c);
+
+// "OK  game.bin -> GAME.ISO: valid ISO 9660 'VOL', 1,234 sectors (raw 2352, Mode 1), 0 bad
+// sectors", "WARN ..." when sectors are damaged or the result is not clean ISO 9660,
+// "FAIL game.bin: <why and what to do>".
+std::string verdictLine(const Conversion& c);
+
+std::string withThousands(uint64_t n);
+
+}  // namespace velmora

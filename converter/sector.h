@@ -1,0 +1,52 @@
+// One raw 2352-byte CD-ROM sector: what it holds and whether its EDC (and, where the EDC
+// fails, its P/Q parity) vouches for the user data.
+//
+//  0        12       16           24                         2064/2072        2352
+//  | sync   | header | Mode 1 data (2048) ...                | EDC | 0 | P | Q |
+//  |        | M S F m| subhdr x2  | Form 1 data (2048)       | EDC | P | Q     |
+//  |        |        | subhdr x2  | Form 2 data (2324)                   | EDC |
+//  header: minute, second, frame in BCD (absolute address), mode byte.
+//  subheader: file, channel, submode (bit 5: Form 2), coding info; written twice.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+enum class SectorKind { Mode0, Mode1, Form1, Form2, Unknown };
+
+enum class SectorHealth {
+    Intact,     // the EDC matches (or the sector has none to check)
+    Repaired,   // the EDC failed, P/Q corrected it and the EDC matches now
+    Damaged,    // neither: the sector is left as read
+};
+
+constexpr int kSyncSize = 12;
+constexpr int kCookedSectorSize = 2048;
+constexpr int kPregapSectors = 150;  // the 2-second gap before LBA 0 of track 1
+
+bool hasSync(const uint8_t* sector);
+
+// The header's absolute address in frames (LBA + 150), if its BCD is valid.
+std::optional<int64_t> headerAddress(const uint8_t* sector);
+
+// Writes sync, BCD address and mode byte for `lba`.
+void writeSyncAndHeader(uint8_t* sector, int64_t lba, uint8_t mode);
+
+SectorKind classify(const uint8_t* sector);
+
+// Checks the EDC and repairs through P/Q where it fails. Changes the sector only when
+// the repair succeeds. Form 2 carries no parity: a stored EDC of 0 means "not computed".
+SectorHealth verifyAndRepair(uint8_t* sector, SectorKind kind);
+
+// Where the 2048 bytes the ISO keeps begin (Mode 0 holds zeros at 16).
+int userDataOffset(SectorKind kind);
+
+// Fills in EDC (and P/Q for Mode 1 and Form 1) after the caller has written header,
+// subheader and data: the inverse of verifyAndRepair, for writing test images.
+void sealSector(uint8_t* sector, SectorKind kind);
+
+const char* describe(SectorKind kind);  // e.g. "Mode 2 Form 1"
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+// The conversion loop: whole chunks of sectors in, their 2048 user bytes out, every data
+// sector checked by its EDC and repaired by P/Q where the EDC fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/exit_code.h"
+#include "converter/platform.h"
+#include "converter/sector.h"
+#include "converter/source_plan.h"
+
+namespace velmora {
+
+// About 3.5 MiB of raw sectors per read: large enough that system calls do not count,
+// small enough that two buffers and the output stay far below 32 MiB.
+constexpr size_t kDefaultBufferSectors = 1536;
+constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
+
+struct SectorRun {
+    int64_t firstLba;
+    uint64_t count;
+};
+
+struct StreamStats {
+    uint64_t sectors = 0;  // written to the output
+    std::array<uint64_t, 5> byKind{};  // indexed by SectorKind
+    uint64_t repaired = 0, damaged = 0;
+    std::vector<int64_t> repairedLbas, damagedLbas;  // the first kMaxListedSectors
+    std::vector<SectorRun> form2Runs;                // bounded; for naming files
+    uint64_t sectorsAfterTrack = 0;  // not data (audio) after the track; content-only plans
+    uint64_t partialBytes = 0;       // a trailing partial sector, ignored
+};
+
+struct StreamFailure {
+    ExitCode code;
+    std::string text;
+};
+
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+using ProgressSink = std::function<void(uint64_t bytesDone, uint64_t bytesTotal)>;
+
+// Reads the data track that `plan` describes from `input` and hands the ISO's bytes to
+// `sink`; `bufferSectors` sectors at a time (1 and 7 in tests, the default otherwise).
+std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePlan& plan, size_t bufferSectors,
+                                           const ByteSink& sink, const ProgressSink& progress, StreamStats& stats);
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+// What to read: the file that holds the data track, where the track lies in it, and what
+// else the disc holds. From a cue sheet (given as INPUT or found beside it) when there is
+// one, else from the content of INPUT alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/exit_code.h"
+#include "converter/layout.h"
+
+namespace velmora {
+
+struct SourcePlan {
+    std::string imagePath;        // the file to read
+    std::string cuePath;          // empty when no cue sheet was used
+    uint64_t trackOffset = 0;     // byte offset of the data track in imagePath
+    std::optional<uint64_t> trackSectors;  // from the cue; else the track runs to the end
+    Layout layout;                // detected at trackOffset; layout.start is relative to it
+    int audioTracks = 0;
+    uint64_t audioSectors = 0;
+    std::vector<std::string> warnings;
+    std::vector<std::string> notes;  // which file a cue's FILE line led to, and why
+};
+
+struct PlanResult {
+    bool found = false;  // plan is meaningful
+    SourcePlan plan;
+    ExitCode code = ExitCode::Ok;
+    std::string error;  // names the file and what to do
+};
+
+PlanResult planSource(const std::string& input);
+
+// The cue sheet beside `image` with the same stem in any case, if there is one.
+std::optional<std::string> siblingCue(const std::string& image);
+
+}  // namespace velmora
