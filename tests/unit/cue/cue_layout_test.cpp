@@ -81,13 +81,9 @@ TEST_P(Layout, PlacesEachTrackInItsFile) {
     ASSERT_TRUE(parsed.sheet) << parsed.error.text;
     const LayoutResult layout = layoutTracks(*parsed.sheet, c.sizes);
     const std::string actual = summary(layout);
-    if (c.expected.rfind("error ", 0) == 0) {
-        const size_t colon = c.expected.find(": ");
-        EXPECT_EQ(actual.substr(0, colon + 2), c.expected.substr(0, colon + 2)) << actual;
-        EXPECT_NE(actual.find(c.expected.substr(colon + 2)), std::string::npos) << actual;
+    EXPECT_TRUE(test_support::matches(actual, c.expected));
+    if (layout.error) {
         EXPECT_TRUE(layout.tracks.empty());
-    } else {
-        EXPECT_EQ(actual, c.expected);
     }
     if (c.warning) {
         ASSERT_EQ(layout.warnings.size(), 1u);

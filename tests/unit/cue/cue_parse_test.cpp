@@ -15,8 +15,7 @@ using test_support::summary;
 struct ParseCase {
     const char* name;
     std::string text;
-    // Expected tracks, or "error line N: fragment" where the message must hold fragment.
-    std::string expected;
+    std::string expected;  // see test_support::matches
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -86,7 +85,6 @@ const ParseCase kCases[] = {
      "01 AUDIO f0 [01@0]; 02 AUDIO f1 [01@0]"},
     {"UnquotedTitleAndQuotesInside",
      "TITLE Odes\nPERFORMER \"The \"Best\" Band\"\n" + kMinimal, kMinimalTracks},
-    {"NinetyNineTracks", numbered(1, 99), ""},  // checked for its count below
 
     // Structural errors: fatal, with the line.
     {"Empty", "", "error line 0: no TRACK"},
@@ -159,13 +157,7 @@ class Parse : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(Parse, GivesTracksOrTheFirstErrorWithItsLine) {
     const ParseCase& c = GetParam();
     const std::string actual = summary(parse(c.text));
-    if (c.expected.rfind("error ", 0) == 0) {
-        const size_t colon = c.expected.find(": ");
-        EXPECT_EQ(actual.substr(0, colon + 2), c.expected.substr(0, colon + 2)) << actual;
-        EXPECT_NE(actual.find(c.expected.substr(colon + 2)), std::string::npos) << actual;
-    } else if (!c.expected.empty()) {
-        EXPECT_EQ(actual, c.expected);
-    }
+    EXPECT_TRUE(test_support::matches(actual, c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cue, Parse, ::testing::ValuesIn(kCases), test_support::CaseName());

@@ -51,14 +51,7 @@ TEST_P(SharedCue, StrictParseMatches) {
     const std::string text = test_support::readFile(kLibcdio + c.name);
     ASSERT_FALSE(text.empty()) << kLibcdio + c.name;
     const std::string actual = summary(parse(text, ParseOptions{true}));
-    const std::string expected = c.expected;
-    if (expected.rfind("error ", 0) == 0) {
-        const size_t colon = expected.find(": ");
-        EXPECT_EQ(actual.substr(0, colon + 2), expected.substr(0, colon + 2)) << actual;
-        EXPECT_NE(actual.find(expected.substr(colon + 2)), std::string::npos) << actual;
-    } else {
-        EXPECT_EQ(actual, expected);
-    }
+    EXPECT_TRUE(test_support::matches(actual, c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Libcdio, SharedCue, ::testing::ValuesIn(kCases),

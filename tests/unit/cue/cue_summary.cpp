@@ -36,6 +36,19 @@ std::string summary(const LayoutResult& result) {
     return out;
 }
 
+::testing::AssertionResult matches(const std::string& actual, const std::string& expected) {
+    if (expected.rfind("error ", 0) != 0) {
+        if (actual == expected) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "got      " << actual << "\nexpected " << expected;
+    }
+    const size_t colon = expected.find(": ");
+    const bool sameLine = actual.compare(0, colon + 2, expected, 0, colon + 2) == 0;
+    if (sameLine && actual.find(expected.substr(colon + 2), colon + 2) != std::string::npos) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got      " << actual << "\nexpected " << expected;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

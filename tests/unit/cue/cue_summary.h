@@ -15,6 +15,10 @@ std::string summary(const ParseResult& result);
 // "01 off=0 n=300 gap=0; 02 off=1058400 n=550 gap=150", or "error line N: text".
 std::string summary(const LayoutResult& result);
 
+// `expected` is either the whole summary, or "error line N: fragment": then the actual
+// summary must be an error on line N whose message holds the fragment.
+::testing::AssertionResult matches(const std::string& actual, const std::string& expected);
+
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
