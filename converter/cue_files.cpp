@@ -79,4 +79,19 @@ std::optional<Resolution> resolveFile(std::string_view fileName, std::string_vie
     return std::nullopt;
 }
 
+std::vector<std::optional<Resolution>> resolveFiles(const Sheet& sheet, std::string_view cueStem,
+                                                    const std::vector<std::string>& folderEntries) {
+    std::vector<std::optional<Resolution>> found;
+    const bool mayGuess = sheet.files.size() == 1;
+    for (const FileEntry& file : sheet.files) {
+        auto resolution = resolveFile(file.name, cueStem, folderEntries);
+        if (resolution && !mayGuess && resolution->how != FoundBy::ExactName &&
+            resolution->how != FoundBy::CaseInsensitive) {
+            resolution.reset();
+        }
+        found.push_back(std::move(resolution));
+    }
+    return found;
+}
+
 }  // namespace velmora::cue

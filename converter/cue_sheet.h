@@ -102,6 +102,13 @@ struct Resolution {
 std::optional<Resolution> resolveFile(std::string_view fileName, std::string_view cueStem,
                                       const std::vector<std::string>& folderEntries);
 
+// Every FILE of a sheet at once (prefer this to calling resolveFile per FILE). The
+// guesses (cue stem, only image) apply only to a sheet with one FILE: in a one-file-per-
+// track set they would hand a missing track's name the file of another track. Entry i
+// belongs to sheet.files[i]; nullopt where that file is not there.
+std::vector<std::optional<Resolution>> resolveFiles(const Sheet& sheet, std::string_view cueStem,
+                                                    const std::vector<std::string>& folderEntries);
+
 // Where a track lies in its file. `offset` is the byte offset of INDEX 01; `sectors`
 // runs to the next track's first INDEX in the same file (INDEX 00 when present) or to
 // the file's end. `gapSectors` counts the stored pregap between INDEX 00 and INDEX 01.

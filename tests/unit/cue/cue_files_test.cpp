@@ -77,5 +77,26 @@ TEST(Resolve, ListingOrderDoesNotChangeTheChoice) {
     EXPECT_EQ(resolveFile("a.bin", "x", forward)->name, resolveFile("a.bin", "x", backward)->name);
 }
 
+// One file per track: a missing track file must stay missing, not borrow another's.
+TEST(ResolveFiles, GuessesOnlyForASheetWithOneFile) {
+    const ParseResult twoFiles = parse(
+        "FILE \"Game (Track 1).bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"
+        "FILE \"Game (Track 2).bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+    ASSERT_TRUE(twoFiles.sheet);
+    const std::vector<std::string> entries = {"Game.cue", "game (track 1).BIN", "Game.bin"};
+    const auto found = resolveFiles(*twoFiles.sheet, "Game", entries);
+    ASSERT_EQ(found.size(), 2u);
+    ASSERT_TRUE(found[0]);
+    EXPECT_EQ(found[0]->name, "game (track 1).BIN");
+    EXPECT_EQ(found[0]->how, FoundBy::CaseInsensitive);
+    EXPECT_FALSE(found[1]) << found[1]->name;  // resolveFile alone would take Game.bin
+
+    const ParseResult oneFile = parse("FILE \"BOING.BIN\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    ASSERT_TRUE(oneFile.sheet);
+    const auto single = resolveFiles(*oneFile.sheet, "p1", {"p1.cue", "p1.bin"});
+    ASSERT_TRUE(single.at(0));
+    EXPECT_EQ(single[0]->how, FoundBy::CueStem);
+}
+
 }  // namespace
 }  // namespace velmora::cue
