@@ -1,31 +1,36 @@
 #include "converter_command_line.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace velmora::conversion {
 namespace {
 
 // Characters that the interpreter treats as operators, escape, expansion or separators,
-// or that the C runtime splits arguments at (space, tab), and control characters.
+// or that the C runtime splits arguments at (space, tab).
 bool NeedsQuoting(char c) {
-    static const std::string special = " \t&|<>^()%!,;=\"";
-    return static_cast<unsigned char>(c) < 0x20 || special.find(c) != std::string::npos;
+    static const std::string special = " \t&|<>^()%!,;=";
+    return special.find(c) != std::string::npos;
 }
+
+// A quote toggles the interpreter's quoting, and interpreters differ in whether a caret
+// escapes it; a control character may end the line. No Windows file name holds either.
+bool CannotBePassed(char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; }
 
 }  // namespace
 
 // Inside double quotes the interpreter takes & | < > ^ ( ) , ; = ! and spaces literally,
-// and the C runtime keeps them in one argument. Two things quotes do not stop:
-// - %NAME% is expanded inside quotes too (and a caret cannot stop it where expansion
-//   runs before escapes). So every % stands outside the quotes, directly followed by a
-//   reopening quote: any %...% pair then names a variable starting with a quote, which
-//   no environment defines. The quote survives expansion; the C runtime removes it.
-// - A quote in the text (no Windows file name holds one) would toggle the interpreter's
-//   quoting; outside quotes it is written \^" : the caret keeps it from toggling, the
-//   backslash makes it a literal quote for the C runtime.
+// and the C runtime keeps them in one argument. Quotes do not stop %NAME% from being
+// expanded, and neither does a caret: cmd expands before it removes escapes, and Wine's
+// cmd expands %^NAME% as %NAME%. So every % stands outside the quotes, directly followed
+// by a reopening quote: any %...% pair then names a variable starting with a quote, which
+// no environment defines. The quote survives expansion; the C runtime removes it.
 // Backslashes directly before a closing quote are doubled, as the C runtime reads \" as
 // a literal quote.
 std::string QuoteCommandLinePiece(const std::string& piece) {
+    if (std::any_of(piece.begin(), piece.end(), CannotBePassed)) {
+        throw std::invalid_argument("This name cannot be passed to the converter: " + piece);
+    }
     if (!piece.empty() && std::none_of(piece.begin(), piece.end(), NeedsQuoting)) {
         return piece;
     }
@@ -40,9 +45,6 @@ std::string QuoteCommandLinePiece(const std::string& piece) {
         if (c == '%') {
             closeQuote();
             quoted += "%\"";
-        } else if (c == '"') {
-            closeQuote();
-            quoted += "\\^\"\"";
         } else {
             quoted += c;
             trailingBackslashes = c == '\\' ? trailingBackslashes + 1 : 0;

@@ -13,7 +13,9 @@ constexpr const char* kConverterFileName = "velmora.exe";
 
 // One piece (a path) as it must appear in the line so that it reaches the program as
 // exactly one argument with the same text. A piece of plain characters (the usual 8.3
-// form) is returned as it is.
+// form) is returned as it is. Throws std::invalid_argument for a piece holding a double
+// quote or a control character, which no Windows file name holds and no quoting carries
+// safely through every interpreter.
 std::string QuoteCommandLinePiece(const std::string& piece);
 
 // converter, a space, input, a space, output, each through QuoteCommandLinePiece; the
