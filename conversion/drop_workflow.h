@@ -39,7 +39,7 @@ class DropHost {
 public:
     virtual ~DropHost() = default;
 
-    // The drop: the path of dropped item `index` (DragQueryFileA into 260 characters),
+    // The drop: the whole path of dropped item `index` (DragQueryFileA),
     // empty when nothing is readable; and its release (DragFinish).
     virtual std::string QueryDroppedFile(DropHandle drop, unsigned index) = 0;
     virtual void FinishDrop(DropHandle drop) = 0;

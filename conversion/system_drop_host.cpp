@@ -9,10 +9,15 @@
 
 namespace velmora::conversion {
 
+// Read whole: a fixed 260-character buffer would cut a longer path short, and the cut
+// name may well be another file.
 std::string SystemDropHost::QueryDroppedFile(DropHandle drop, unsigned index) {
-    char path[MAX_PATH] = {};
-    const UINT length = DragQueryFileA(static_cast<HDROP>(drop), index, path, MAX_PATH);
-    return std::string(path, length < MAX_PATH ? length : 0);
+    const HDROP files = static_cast<HDROP>(drop);
+    const UINT needed = DragQueryFileA(files, index, nullptr, 0);
+    if (needed == 0) return {};
+    std::vector<char> path(needed + 1);
+    const UINT length = DragQueryFileA(files, index, path.data(), needed + 1);
+    return std::string(path.data(), length <= needed ? length : 0);
 }
 
 void SystemDropHost::FinishDrop(DropHandle drop) { DragFinish(static_cast<HDROP>(drop)); }

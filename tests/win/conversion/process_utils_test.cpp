@@ -1,4 +1,5 @@
 // The process utilities on real files and real processes, under Wine.
+#include "handle_census.h"
 #include "process_utils.h"
 #include "scratch_directory.h"
 
@@ -105,14 +106,47 @@ protected:
 };
 
 TEST_F(RunCommandLineTest, WithWaitReturnsAfterTheChildEndedAndLeavesNoHandleOpen) {
-    DWORD handlesBefore = 0;
-    DWORD handlesAfter = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
-    ASSERT_TRUE(RunCommandLine(RecorderLine(), SW_HIDE, true));
-    EXPECT_TRUE(Exists(log_)) << "returned before the child wrote its file";
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
-    EXPECT_EQ(handlesAfter, handlesBefore);
+    DWORD countedBefore = 0;
+    DWORD countedAfter = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &countedBefore));
+    const int listedBefore = testing::HandlesOfThisProcess();
+    const bool started = RunCommandLine(RecorderLine(), SW_HIDE, true);
+    const bool loggedOnReturn = Exists(log_);
+    const int listedAfter = testing::HandlesOfThisProcess();
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &countedAfter));
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(loggedOnReturn) << "returned before the child wrote its file";
     EXPECT_EQ(testing::ReadWholeFile(log_), "2\none\ntwo\n");
+    EXPECT_EQ(countedAfter, countedBefore);
+    ASSERT_GT(listedBefore, 0) << "no handle list to count with";
+    EXPECT_EQ(listedAfter, listedBefore);
+}
+
+TEST(HandleCensus, SeesAHandleOpenAndClose) {
+    const int before = testing::HandlesOfThisProcess();
+    const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    const int during = testing::HandlesOfThisProcess();
+    CloseHandle(event);
+    EXPECT_EQ(during, before + 1);
+    EXPECT_EQ(testing::HandlesOfThisProcess(), before);
+}
+
+// A relative COMSPEC names nothing for the first attempt (a module name is not searched
+// for), so the legacy forms carry the line; one they cannot hold whole is not started.
+TEST_F(RunCommandLineTest, TheLegacyAttemptRunsAShortLineAndNeverCutsALongOne) {
+    char comspec[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("COMSPEC", comspec, MAX_PATH), 0u);
+    SetEnvironmentVariableA("COMSPEC", "cmd.exe");
+    SetEnvironmentVariableA("VELMORA_RECORDER_DELAY_MS", nullptr);
+    const bool shortStarted = RunCommandLine(RecorderLine(), SW_HIDE, true);
+    const std::string shortLog = testing::ReadWholeFile(log_);
+    DeleteFileA(log_.c_str());
+    const bool longStarted = RunCommandLine(RecorderLine() + " " + std::string(300, 'x'), SW_HIDE, true);
+    SetEnvironmentVariableA("COMSPEC", comspec);
+    EXPECT_TRUE(shortStarted);
+    EXPECT_EQ(shortLog, "2\none\ntwo\n");
+    EXPECT_FALSE(longStarted);
+    EXPECT_FALSE(Exists(log_)) << "a cut line was run";
 }
 
 TEST_F(RunCommandLineTest, RunsALineLongerThanTheLegacyBufferWhole) {
