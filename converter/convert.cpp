@@ -21,25 +21,32 @@ bool createTemporary(const std::string& output, os::OutputFile& file, std::strin
     return false;
 }
 
+// Every way out but success: no temporary file, and OUTPUT (if it exists) at 0 bytes.
 class OutputGuard {
 public:
     explicit OutputGuard(std::string output) : output_(std::move(output)) {}
     OutputGuard(const OutputGuard&) = delete;
     OutputGuard& operator=(const OutputGuard&) = delete;
-    // Every way out but success: no temporary file, and OUTPUT (if it exists) at 0 bytes.
     ~OutputGuard() {
-        if (committed_) return;
-        if (!temporary_.empty()) os::removeFile(temporary_);
         std::string ignored;
-        if (armed_) os::truncateToZero(output_, ignored);
+        cleanUp(ignored);
     }
-    void arm() { armed_ = true; }
     void setTemporary(const std::string& name) { temporary_ = name; }
-    void commit() { committed_ = true; }
+    void commit() { done_ = true; }
+    // Only after the same-file check: before it, OUTPUT may be the input itself.
+    void arm() { armed_ = true; }
+    bool armed() const { return armed_; }
+    // False when OUTPUT could not be cut to 0 bytes (a read-only disk): `error` says why.
+    bool cleanUp(std::string& error) {
+        if (done_) return true;
+        done_ = true;
+        if (!temporary_.empty()) os::removeFile(temporary_);
+        return !armed_ || os::truncateToZero(output_, error);
+    }
 
 private:
     std::string output_, temporary_;
-    bool armed_ = false, committed_ = false;
+    bool done_ = false, armed_ = false;
 };
 
 Conversion& fail(Conversion& c, ExitCode code, std::string text) {
@@ -48,9 +55,8 @@ Conversion& fail(Conversion& c, ExitCode code, std::string text) {
     return c;
 }
 
-}  // namespace
-
-Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options) {
+Conversion convertSteps(const std::string& input, const std::string& output, const ConvertOptions& options,
+                        OutputGuard& guard) {
     Conversion c;
     c.input = input;
     c.output = output;
@@ -60,9 +66,7 @@ Conversion convertImage(const std::string& input, const std::string& output, con
     if (out.kind == os::PathKind::File && os::sameFile(input, output) == true)
         return fail(c, ExitCode::InputUnusable, quoted(input) + " and " + quoted(output) +
                                                     " are the same file: choose another name for the ISO image.");
-    OutputGuard guard(output);
     guard.arm();
-
     const PlanResult planned = planSource(input);
     if (!planned.found) return fail(c, planned.code, planned.error);
     c.plan = planned.plan;
@@ -111,6 +115,18 @@ Conversion convertImage(const std::string& input, const std::string& output, con
     if (!os::replaceFile(temporaryName, output, error))
         return fail(c, ExitCode::OutputFailed, "cannot replace " + quoted(output) + ": " + error + ".");
     guard.commit();
+    return c;
+}
+
+}  // namespace
+
+Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options) {
+    OutputGuard guard(output);
+    Conversion c = convertSteps(input, output, options, guard);
+    std::string error;
+    if (c.code != ExitCode::Ok && guard.armed() && !guard.cleanUp(error))
+        c.error += " " + quoted(output) + " could not be emptied either (" + error +
+                   "): it does not hold an image, whatever its size.";
     return c;
 }
 

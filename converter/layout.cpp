@@ -73,7 +73,7 @@ void markFileSystem(Layout& layout, const uint8_t* head, size_t headSize) {
 // Raw sectors: sync at sector 0, or at sector 150 behind a pregap stored without sync.
 bool detectRaw(const uint8_t* head, size_t headSize, uint64_t fileSize, Detection& out) {
     for (int startSector : {0, kPregapSectors}) {
-        int bestSize = 0, bestScore = -1;
+        int bestSize = 0, bestScore = -2;  // -1: sync but no counting header
         for (int size : kRawSizes) {
             const uint64_t base = uint64_t(startSector) * uint64_t(size);
             if (!within(headSize, base, 16) || !hasSync(head + base)) continue;

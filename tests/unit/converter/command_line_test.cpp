@@ -1,0 +1,97 @@
+// The command line: help, version, usage errors, the verdict line and the exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "converter/cli.h"
+#include "converter/exit_code.h"
+#include "test_support.h"
+#include "tests/fixtures/minimal_iso.h"
+#include "tests/fixtures/raw_image.h"
+
+namespace velmora {
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+std::string contents(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+    std::fclose(f);
+    return s;
+}
+
+Outcome run(const std::vector<std::string>& args) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int code = runCommandLine(args, out, err, false);
+    return {code, contents(out), contents(err)};
+}
+
+TEST(CommandLine, HelpGoesToStdoutWithEveryExitCode) {
+    const Outcome r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.err.empty());
+    EXPECT_EQ(r.out.rfind("usage: velmora", 0), 0u);
+    for (const ExitCodeInfo& e : kExitCodes)
+        EXPECT_NE(r.out.find("  " + std::to_string(int(e.code)) + "  " + e.meaning), std::string::npos) << int(e.code);
+}
+
+TEST(CommandLine, VersionIsTheProjectVersion) {
+    const Outcome r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("velmora ") + VELMORA_VERSION + "\n");
+}
+
+struct UsageRow {
+    const char* name;
+    std::vector<std::string> args;
+    const char* inMessage;
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageRow> {};
+
+TEST_P(UsageErrors, GoToStderrWithExitCode2) {
+    const Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.code, int(ExitCode::Usage));
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(GetParam().inMessage), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: velmora"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
+                         ::testing::Values(UsageRow{"Nothing", {}, "give an INPUT"},
+                                           UsageRow{"OnlyInput", {"a.bin"}, "give an INPUT"},
+                                           UsageRow{"ThreePaths", {"a", "b", "c"}, "too many"},
+                                           UsageRow{"UnknownOption", {"--fast", "a", "b"}, "unknown option '--fast'"}),
+                         testing::RowName());
+
+TEST(CommandLine, OneVerdictLineOnStdout) {
+    testing::TempDir dir;
+    testing::writeBytes(dir.file("game.bin"),
+                        fixtures::makeRawImage(fixtures::RawImageSpec{}, fixtures::minimalIso(60, "MY_GAME")));
+    const Outcome ok = run({dir.file("game.bin"), dir.file("GAME.ISO")});
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.out, "OK   game.bin -> GAME.ISO: valid ISO 9660 'MY_GAME', 60 sectors (raw 2352, Mode 1), 0 bad sectors\n");
+
+    const Outcome failed = run({dir.file("missing.bin"), dir.file("GAME.ISO")});
+    EXPECT_EQ(failed.code, int(ExitCode::InputUnusable));
+    EXPECT_EQ(failed.out.rfind("FAIL missing.bin: cannot find", 0), 0u) << failed.out;
+    EXPECT_EQ(std::count(failed.out.begin(), failed.out.end(), '\n'), 1);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("GAME.ISO")), 0u);
+}
+
+TEST(CommandLine, DoubleDashEndsOptions) {
+    testing::TempDir dir;
+    const Outcome r = run({"--", dir.file("--help"), dir.file("out.iso")});
+    EXPECT_EQ(r.code, int(ExitCode::InputUnusable));
+}
+
+}  // namespace
+}  // namespace velmora

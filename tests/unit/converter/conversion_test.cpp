@@ -1,0 +1,260 @@
+// Whole conversions through the core: every layout back to the very ISO it was made
+// from, audio after the data, damage, buffer sizes, and inputs beyond 4 GiB.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "converter/convert.h"
+#include "test_support.h"
+#include "tests/fixtures/minimal_iso.h"
+#include "tests/fixtures/raw_image.h"
+
+namespace velmora {
+namespace {
+
+using fixtures::DataMode;
+using fixtures::RawImageSpec;
+using fixtures::Subchannel;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+
+class FromXorriso : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        const std::string iso = testing::makeXorrisoIso(*dir_, "source.iso");
+        if (!iso.empty()) source_ = new std::vector<uint8_t>(readBytes(iso));
+    }
+    static void TearDownTestSuite() {
+        delete source_;
+        delete dir_;
+        source_ = nullptr;
+    }
+    void SetUp() override {
+        if (!source_) GTEST_SKIP() << "xorriso is not installed: no source ISO";
+    }
+    static const std::vector<uint8_t>& source() { return *source_; }
+
+    static TempDir* dir_;
+    static std::vector<uint8_t>* source_;
+};
+TempDir* FromXorriso::dir_ = nullptr;
+std::vector<uint8_t>* FromXorriso::source_ = nullptr;
+
+Conversion convert(const std::string& in, const std::string& out, size_t bufferSectors = kDefaultBufferSectors) {
+    ConvertOptions options;
+    options.bufferSectors = bufferSectors;
+    return convertImage(in, out, options);
+}
+
+bool isoInfoOpens(const std::string& path) {
+    return std::system(("iso-info -i '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct LayoutRow {
+    const char* name;
+    int size;
+    DataMode mode;
+    bool pregap;
+    Subchannel sub;
+};
+
+class EveryLayout : public FromXorriso, public ::testing::WithParamInterface<LayoutRow> {};
+
+TEST_P(EveryLayout, GivesBackTheSourceIsoByteForByte) {
+    const LayoutRow& row = GetParam();
+    RawImageSpec spec;
+    spec.sectorSize = row.size;
+    spec.mode = row.mode;
+    spec.pregap = row.pregap;
+    spec.subchannel = row.sub;
+    TempDir dir;
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    testing::writeText(dir.file("out.iso"), "temp\r\n");  // the front end's placeholder
+    const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == source()) << "output differs from the source ISO";
+    EXPECT_EQ(c.stats.damaged, 0u);
+    EXPECT_TRUE(c.iso.joliet);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"image.bin", "out.iso"}));
+    if (testing::haveTool("iso-info")) {
+        EXPECT_TRUE(isoInfoOpens(dir.file("out.iso")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryLayout,
+    ::testing::Values(LayoutRow{"Cooked2048", 2048, DataMode::Mode1, false, Subchannel::InterleavedP0},
+                      LayoutRow{"Cooked2048Pregap", 2048, DataMode::Mode1, true, Subchannel::InterleavedP0},
+                      LayoutRow{"Mode2_2336Form1", 2336, DataMode::Form1, false, Subchannel::InterleavedP0},
+                      LayoutRow{"Mode2_2336Form2", 2336, DataMode::Form2, true, Subchannel::InterleavedP0},
+                      LayoutRow{"Raw2352Mode1", 2352, DataMode::Mode1, false, Subchannel::InterleavedP0},
+                      LayoutRow{"Raw2352Form1", 2352, DataMode::Form1, false, Subchannel::InterleavedP0},
+                      LayoutRow{"Raw2352Mixed", 2352, DataMode::Mixed, false, Subchannel::InterleavedP0},
+                      LayoutRow{"Raw2352Pregap", 2352, DataMode::Mode1, true, Subchannel::InterleavedP0},
+                      LayoutRow{"Raw2448P0", 2448, DataMode::Mode1, false, Subchannel::InterleavedP0},
+                      LayoutRow{"Raw2448P1", 2448, DataMode::Mixed, false, Subchannel::InterleavedP1},
+                      LayoutRow{"Raw2448PackedPregap", 2448, DataMode::Form1, true, Subchannel::Packed}),
+    testing::RowName());
+
+struct AudioRow {
+    const char* name;
+    bool cue, split;
+};
+
+class DataThenAudio : public FromXorriso, public ::testing::WithParamInterface<AudioRow> {};
+
+TEST_P(DataThenAudio, StopsWhereTheAudioBegins) {
+    RawImageSpec spec;
+    spec.audioTracks = 2;
+    TempDir dir;
+    std::vector<uint8_t> data, audio[2];
+    const auto read = [&](uint64_t i, uint8_t* b) {
+        if ((i + 1) * 2048 > source().size()) return false;
+        std::memcpy(b, &source()[i * 2048], 2048);
+        return true;
+    };
+    std::string error;
+    const int64_t sectors = fixtures::writeRawImage(
+        spec, read, [&](const uint8_t* d, size_t n) { return data.insert(data.end(), d, d + n), true; },
+        [&](int track, const uint8_t* d, size_t n) {
+            std::vector<uint8_t>& to = GetParam().split ? audio[track - 2] : data;
+            return to.insert(to.end(), d, d + n), true;
+        },
+        error);
+    ASSERT_GT(sectors, 0) << error;
+    writeBytes(dir.file("disc.bin"), data);
+    std::vector<std::string> audioNames;
+    if (GetParam().split)
+        for (int t = 0; t < 2; ++t) {
+            audioNames.push_back("disc (Track " + std::to_string(t + 2) + ").bin");
+            writeBytes(dir.file(audioNames.back()), audio[t]);
+        }
+    if (GetParam().cue) testing::writeText(dir.file("disc.cue"), fixtures::cueSheet(spec, sectors, "disc.bin", audioNames));
+    const Conversion c = convert(dir.file(GetParam().cue ? "disc.cue" : "disc.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == source());
+    if (GetParam().cue) {
+        EXPECT_EQ(c.plan.audioTracks, 2);
+    } else {
+        EXPECT_EQ(c.stats.sectorsAfterTrack, 2u * (150u + spec.audioSectors));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DataThenAudio,
+                         ::testing::Values(AudioRow{"OneFileNoCue", false, false}, AudioRow{"OneFileWithCue", true, false},
+                                           AudioRow{"FilePerTrackCue", true, true}),
+                         testing::RowName());
+
+TEST_F(FromXorriso, OneFlippedByteIsRepaired) {
+    RawImageSpec spec;
+    spec.damage = {{20, 1}, {100, 1}};
+    TempDir dir;
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == source());
+    EXPECT_EQ(c.stats.repaired, 2u);
+    EXPECT_EQ(c.stats.repairedLbas, (std::vector<int64_t>{20, 100}));
+    EXPECT_EQ(c.stats.damaged, 0u);
+}
+
+TEST_F(FromXorriso, UnrepairableSectorsAreListedByLbaAndWrittenAsRead) {
+    RawImageSpec spec;
+    spec.damage = {{30, 400}, {120, 400}, {121, 300}};
+    TempDir dir;
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;  // bad sectors warn, they do not abort
+    EXPECT_EQ(c.stats.damagedLbas, (std::vector<int64_t>{30, 120, 121}));
+    const std::vector<uint8_t> out = readBytes(dir.file("out.iso"));
+    ASSERT_EQ(out.size(), source().size());
+    EXPECT_NE(std::memcmp(&out[30 * 2048], &source()[30 * 2048], 2048), 0);  // as read, not patched
+    EXPECT_EQ(std::memcmp(&out[31 * 2048], &source()[31 * 2048], 89 * 2048), 0);
+}
+
+TEST_F(FromXorriso, BufferSizeDoesNotChangeTheResult) {
+    RawImageSpec spec;
+    spec.sectorSize = 2448;
+    spec.mode = DataMode::Mixed;
+    spec.damage = {{25, 1}, {40, 500}};
+    spec.audioTracks = 1;
+    TempDir dir;
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    std::vector<std::vector<uint8_t>> outputs;
+    std::vector<StreamStats> stats;
+    for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
+        const std::string out = dir.file("out" + std::to_string(buffer) + ".iso");
+        const Conversion c = convert(dir.file("image.bin"), out, buffer);
+        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+        outputs.push_back(readBytes(out));
+        stats.push_back(c.stats);
+    }
+    for (size_t i = 1; i < outputs.size(); ++i) {
+        EXPECT_TRUE(outputs[i] == outputs[0]) << "buffer size changed the output";
+        EXPECT_EQ(stats[i].byKind, stats[0].byKind);
+        EXPECT_EQ(stats[i].repairedLbas, stats[0].repairedLbas);
+        EXPECT_EQ(stats[i].damagedLbas, stats[0].damagedLbas);
+        EXPECT_EQ(stats[i].sectorsAfterTrack, stats[0].sectorsAfterTrack);
+    }
+    EXPECT_EQ(stats[0].damagedLbas, (std::vector<int64_t>{40}));
+}
+
+TEST_F(FromXorriso, Form2SectorsAreCountedAndTheirFilesNamed) {
+    RawImageSpec spec;
+    spec.mode = DataMode::Form1;
+    const uint32_t last = uint32_t(source().size() / 2048) - 1;
+    for (int64_t lba = last - 20; lba <= last; ++lba) spec.form2Sectors.insert(lba);
+    TempDir dir;
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_EQ(c.stats.byKind[size_t(SectorKind::Form2)], 21u);
+    ASSERT_EQ(c.stats.form2Runs.size(), 1u);
+    EXPECT_EQ(c.stats.form2Runs[0].firstLba, int64_t(last - 20));
+}
+
+// Sparse files: the holes cost no disk, the offsets go past 4 GiB.
+constexpr uint64_t kBeyond4GiB = (4ull << 30) + 2352ull * 1000;
+
+TEST(Sparse, DataTrackBeyond4GiBFoundThroughTheCue) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    const std::vector<uint8_t> track = fixtures::makeRawImage(RawImageSpec{}, iso);
+    const uint64_t audioSectors = kBeyond4GiB / 2352;
+    {
+        std::fstream f(dir.file("big.bin"), std::ios::binary | std::ios::out | std::ios::trunc);
+        f.seekp(std::streamoff(audioSectors * 2352));
+        f.write(reinterpret_cast<const char*>(track.data()), std::streamsize(track.size()));
+        ASSERT_TRUE(f.good());
+    }
+    const uint64_t frames = audioSectors;
+    char msf[16];
+    std::snprintf(msf, sizeof msf, "%02d:%02d:%02d", int(frames / 4500), int(frames / 75 % 60), int(frames % 75));
+    testing::writeText(dir.file("big.cue"), std::string("FILE \"big.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                        "  TRACK 02 MODE1/2352\n    INDEX 01 ") + msf + "\n");
+    const Conversion c = convert(dir.file("big.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_EQ(c.plan.trackOffset, audioSectors * 2352);
+    EXPECT_GT(c.plan.trackOffset, 4ull << 30);
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
+}
+
+TEST(Sparse, ContentOnlyImageWithAHoleBeyond4GiBStopsAtTheHole) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    writeBytes(dir.file("big.bin"), fixtures::makeRawImage(RawImageSpec{}, iso));
+    ASSERT_EQ(::truncate(dir.file("big.bin").c_str(), off_t(kBeyond4GiB)), 0);
+    const Conversion c = convert(dir.file("big.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
+    EXPECT_EQ(c.stats.sectorsAfterTrack, kBeyond4GiB / 2352 - 60);
+}
+
+}  // namespace
+}  // namespace velmora

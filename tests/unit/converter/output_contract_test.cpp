@@ -1,0 +1,234 @@
+// The output contract on every way a conversion can fail: OUTPUT left at exactly 0
+// bytes, no temporary file behind, the input untouched, a message and an exit code.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "converter/convert.h"
+#include "test_support.h"
+#include "tests/fixtures/minimal_iso.h"
+#include "tests/fixtures/raw_image.h"
+
+namespace velmora {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+using testing::writeText;
+
+const std::string kPlaceholder = "temp\r\n";
+
+std::vector<uint8_t> rawImage(uint32_t blocks = 60) {
+    return fixtures::makeRawImage(fixtures::RawImageSpec{}, fixtures::minimalIso(blocks));
+}
+
+struct FailureRow {
+    const char* name;
+    // Makes the input in `dir` and returns the path to give as INPUT.
+    std::function<std::string(const TempDir& dir)> makeInput;
+    ExitCode expected;
+    const char* inMessage;  // a part of the message that names the problem
+    std::function<void(ConvertOptions&, const std::string& input)> tweak = nullptr;
+};
+
+class Failures : public ::testing::TestWithParam<FailureRow> {};
+
+TEST_P(Failures, LeaveOutputAtZeroBytesAndNothingElse) {
+    const FailureRow& row = GetParam();
+    TempDir dir;
+    const std::string input = row.makeInput(dir);
+    const std::string output = dir.file("OUT.ISO");
+    writeText(output, kPlaceholder);
+    std::vector<std::string> before = dir.names();
+    const std::vector<uint8_t> inputBefore =
+        std::filesystem::is_regular_file(input) ? readBytes(input) : std::vector<uint8_t>{};
+
+    ConvertOptions options;
+    if (row.tweak) row.tweak(options, input);
+    const Conversion c = convertImage(input, output, options);
+
+    EXPECT_EQ(c.code, row.expected) << c.error;
+    EXPECT_NE(c.error.find(row.inMessage), std::string::npos) << c.error;
+    EXPECT_EQ(std::filesystem::file_size(output), 0u) << "OUTPUT must be left at 0 bytes";
+    EXPECT_EQ(dir.names(), before) << "a temporary file was left behind";
+    if (!row.tweak && !inputBefore.empty()) {
+        EXPECT_TRUE(readBytes(input) == inputBefore) << "the input changed";
+    }
+}
+
+std::string write(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+    writeBytes(dir.file(name), bytes);
+    return dir.file(name);
+}
+
+std::vector<uint8_t> noise(size_t size) {
+    std::vector<uint8_t> v(size);
+    uint32_t x = 99;
+    for (auto& b : v) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailureRow{"MissingInput", [](const TempDir& d) { return d.file("nothing.bin"); }, ExitCode::InputUnusable, "cannot find"},
+        FailureRow{"FolderAsInput",
+                   [](const TempDir& d) {
+                       std::filesystem::create_directory(d.path() / "folder.bin");
+                       return d.file("folder.bin");
+                   },
+                   ExitCode::InputUnusable, "is a folder"},
+        FailureRow{"PlaceholderAsInput",
+                   [](const TempDir& d) { return write(d, "temp.bin", {'t', 'e', 'm', 'p', '\r', '\n'}); },
+                   ExitCode::NotAnImage, "too few"},
+        FailureRow{"Noise", [](const TempDir& d) { return write(d, "noise.bin", noise(1 << 20)); }, ExitCode::NotAnImage,
+                   "no data track"},
+        FailureRow{"NeroImage",
+                   [](const TempDir& d) {
+                       std::vector<uint8_t> v = rawImage();
+                       const char footer[] = {'N', 'E', 'R', '5', 0, 0, 0, 0, 0, 0, 0, 0};
+                       v.insert(v.end(), footer, footer + sizeof footer);
+                       return write(d, "disc.nrg", v);
+                   },
+                   ExitCode::NotAnImage, "Nero NRG"},
+        FailureRow{"ChdImage",
+                   [](const TempDir& d) {
+                       std::vector<uint8_t> v = noise(8192);
+                       std::memcpy(v.data(), "MComprHD", 8);
+                       return write(d, "disc.chd", v);
+                   },
+                   ExitCode::NotAnImage, "MAME CHD"},
+        FailureRow{"AudioOnlyCue",
+                   [](const TempDir& d) {
+                       std::vector<uint8_t> v(300 * 2352);
+                       for (size_t i = 0; i < 300; ++i) fixtures::audioSector(1, i, &v[i * 2352]);
+                       write(d, "cd.bin", v);
+                       writeText(d.file("cd.cue"), "FILE \"cd.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+                       return d.file("cd.bin");
+                   },
+                   ExitCode::NotAnImage, "only audio"},
+        FailureRow{"MalformedCue",
+                   [](const TempDir& d) {
+                       write(d, "game.bin", rawImage());
+                       writeText(d.file("game.cue"), "FILE \"game.bin\" BINARY\n  TRACK 01 MODE3_FORM1\n    INDEX 01 00:00:00\n");
+                       return d.file("game.cue");
+                   },
+                   ExitCode::BadCue, "line 2"},
+        FailureRow{"CueNamesAMissingFile",
+                   [](const TempDir& d) {
+                       writeText(d.file("lost.cue"), "FILE \"lost.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+                       return d.file("lost.cue");
+                   },
+                   ExitCode::BadCue, "lost.bin"},
+        FailureRow{"TruncatedIso",
+                   [](const TempDir& d) {
+                       std::vector<uint8_t> iso = fixtures::minimalIso(60);
+                       iso.resize(40 * 2048);
+                       return write(d, "cut.iso", iso);
+                   },
+                   ExitCode::InvalidResult, "truncated"},
+        FailureRow{"WriteFailsPartWay", [](const TempDir& d) { return write(d, "game.bin", rawImage(300)); },
+                   ExitCode::OutputFailed, "cannot write",
+                   [](ConvertOptions& o, const std::string&) {
+                       o.bufferSectors = 16;
+                       o.failWritesAfterBytes = 100 * 2048;
+                   }},
+        FailureRow{"InputShrinksWhileRead", [](const TempDir& d) { return write(d, "game.bin", rawImage(300)); },
+                   ExitCode::InputChanged, "became shorter",
+                   [](ConvertOptions& o, const std::string& input) {
+                       o.bufferSectors = 8;
+                       o.progress = [input](uint64_t done, uint64_t) {
+                           if (done > 0) (void)::truncate(input.c_str(), off_t(100 * 2352));  // someone else's doing
+                       };
+                   }}),
+    testing::RowName());
+
+TEST(OutputContract, SuccessReplacesThePlaceholder) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageSpec{}, iso));
+    writeText(dir.file("OUT.ISO"), kPlaceholder);
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("OUT.ISO")) == iso);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "game.bin"}));
+}
+
+TEST(OutputContract, MissingOutputFolderLeavesNothing) {
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), rawImage());
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("no-such-folder/OUT.ISO"), {});
+    EXPECT_EQ(c.code, ExitCode::OutputFailed);
+    EXPECT_NE(c.error.find("no-such-folder"), std::string::npos) << c.error;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"game.bin"}));
+}
+
+// The same file under another name is refused before anything is touched: OUTPUT is the
+// input here, so it keeps its bytes instead of being cut to 0.
+struct SameFileRow {
+    const char* name;
+    std::function<std::string(const TempDir&, const std::string& input)> alias;
+};
+
+class SameFile : public ::testing::TestWithParam<SameFileRow> {};
+
+TEST_P(SameFile, IsRefusedAndLeftAlone) {
+    TempDir dir;
+    const std::vector<uint8_t> image = rawImage();
+    writeBytes(dir.file("game.bin"), image);
+    const std::string alias = GetParam().alias(dir, dir.file("game.bin"));
+    const Conversion c = convertImage(dir.file("game.bin"), alias, {});
+    EXPECT_EQ(c.code, ExitCode::InputUnusable);
+    EXPECT_NE(c.error.find("same file"), std::string::npos) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("game.bin")) == image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameFile,
+    ::testing::Values(SameFileRow{"SameName", [](const TempDir&, const std::string& in) { return in; }},
+                      SameFileRow{"DotInPath",
+                                  [](const TempDir& d, const std::string&) { return (d.path() / "." / "game.bin").string(); }},
+                      SameFileRow{"HardLink",
+                                  [](const TempDir& d, const std::string& in) {
+                                      std::filesystem::create_hard_link(in, d.file("LINK.ISO"));
+                                      return d.file("LINK.ISO");
+                                  }},
+                      SameFileRow{"SymbolicLink",
+                                  [](const TempDir& d, const std::string& in) {
+                                      std::filesystem::create_symlink(in, d.file("sym.iso"));
+                                      return d.file("sym.iso");
+                                  }}),
+    testing::RowName());
+
+TEST(OutputContract, OutputThatIsAFolderIsLeftAlone) {
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), rawImage());
+    std::filesystem::create_directory(dir.path() / "out.iso");
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("out.iso"), {});
+    EXPECT_EQ(c.code, ExitCode::OutputFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "out.iso"));
+}
+
+TEST(OutputContract, InputRemovedWhileReadIsStillReadWhole) {
+    // POSIX keeps an open file readable after its name is gone: the conversion finishes
+    // from the open handle and the result is complete.
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(200);
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageSpec{}, iso));
+    ConvertOptions options;
+    options.bufferSectors = 8;
+    const std::string input = dir.file("game.bin");
+    options.progress = [&](uint64_t done, uint64_t) {
+        if (done > 0) ::unlink(input.c_str());
+    };
+    const Conversion c = convertImage(input, dir.file("out.iso"), options);
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
+}
+
+}  // namespace
+}  // namespace velmora
