@@ -58,7 +58,7 @@ bool StartProcess(const char* module, char* commandLine, STARTUPINFOA& startup,
 bool StartThroughInterpreter(const std::string& interpreter, const std::string& commandLine,
                              STARTUPINFOA& startup, PROCESS_INFORMATION& started) {
     if (interpreter.empty()) return false;
-    std::string line = '"' + interpreter + '"' + kSwitch + commandLine;
+    const std::string line = '"' + interpreter + '"' + kSwitch + commandLine;
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back('\0');
     return StartProcess(interpreter.c_str(), buffer.data(), startup, started);
@@ -101,8 +101,8 @@ bool RunCommandLine(const std::string& commandLine, int showMode, bool wait,
     PROCESS_INFORMATION started{};
     bool running = StartThroughInterpreter(interpreter, commandLine, startup, started);
 
-    // The system's own forms need the interpreter's path too: without it they would
-    // hand " /C ..." to the system as a program name.
+    // The legacy forms (second and third attempts) need the interpreter's path too:
+    // without it they would hand " /C ..." to the system as the program to run.
     const std::string legacy = interpreter + kSwitch + commandLine;
     const bool legacyFits = !interpreter.empty() && legacy.size() < kCommandBufferSize;
     char command[kCommandBufferSize] = {};

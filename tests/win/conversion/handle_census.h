@@ -10,7 +10,9 @@ namespace velmora::conversion::testing {
 
 // -1 when the system does not give the list.
 inline int HandlesOfThisProcess() {
-    struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO
+    // SYSTEM_HANDLE_TABLE_ENTRY_INFO as Wine fills it; Windows splits the first field into
+    // a 16-bit process id and a back-trace index, which reads the same for small ids.
+    struct Entry {
         ULONG ownerProcessId;
         BYTE objectType;
         BYTE flags;
