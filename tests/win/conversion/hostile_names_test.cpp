@@ -155,6 +155,20 @@ TEST_F(HostileNamesTest, NamesNoFileCanHoldReachTheConverterUnchanged) {
     }
 }
 
+// The legacy attempt (a relative COMSPEC leaves the first one nothing to start) gets the
+// same line and must read it the same way.
+TEST_F(HostileNamesTest, TheLegacyAttemptPassesTheSameNamesUnchanged) {
+    char comspec[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("COMSPEC", comspec, MAX_PATH), 0u);
+    SetEnvironmentVariableA("COMSPEC", "cmd.exe");
+    for (const char* name : {"a&mkdir INJECTED&b", "%VELMORA_TRAP%", "(&mkdir INJECTED)"}) {
+        SCOPED_TRACE(name);
+        ExpectExactlyPassed(converter_, work_ / (std::string(name) + ".bin"),
+                            std::string("C:\\") + name + ".iso");
+    }
+    SetEnvironmentVariableA("COMSPEC", comspec);
+}
+
 // The trap is live: quoted the plain way, the same name does not reach the converter as
 // it is (on Windows its expansion also runs the command; Wine's cmd expands after it has
 // split the line, so there it only changes the arguments).
