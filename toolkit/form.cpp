@@ -11,9 +11,11 @@
 
 namespace {
 
+// Never destroyed: forms that outlive static destruction (the application's) still
+// find it when they go.
 std::vector<TForm*>& AllForms() {
-    static std::vector<TForm*> forms;
-    return forms;
+    static auto* forms = new std::vector<TForm*>;
+    return *forms;
 }
 
 struct WindowStyles {
@@ -99,6 +101,13 @@ private:
     int saved_;
 };
 
+// An enumeration callback (stdcall on i686, so no lambda): visible, enabled windows.
+BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM list) {
+    if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
 }  // namespace
 
 TForm::TForm(const TFormProps& props)
@@ -170,14 +179,8 @@ TModalResult TForm::ShowModal() {
     HWND previous_active = GetActiveWindow();
     // Every other enabled window of the program is disabled while this one is up.
     std::vector<HWND> disabled;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM list) -> BOOL {
-            if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&disabled));
+    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow,
+                      reinterpret_cast<LPARAM>(&disabled));
     struct Restore {
         TForm& form;
         std::vector<HWND>& windows;

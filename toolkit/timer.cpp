@@ -6,9 +6,10 @@
 
 namespace {
 
+// Never destroyed: timers of forms that go at static destruction still find it.
 std::map<UINT_PTR, TTimer*>& Timers() {
-    static std::map<UINT_PTR, TTimer*> timers;
-    return timers;
+    static auto* timers = new std::map<UINT_PTR, TTimer*>;
+    return *timers;
 }
 
 // Called from DispatchMessage: the same boundary as a window procedure.

@@ -39,6 +39,12 @@ void PressKey(HWND target, WPARAM key) {
     PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
 }
 
+// stdcall on i686, so no lambda.
+BOOL CALLBACK CollectVisibleWindow(HWND hwnd, LPARAM list) {
+    if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
 }  // namespace
 
 std::string ClassOf(HWND hwnd) {
@@ -80,13 +86,8 @@ ModalWatcher::~ModalWatcher() {
 
 void ModalWatcher::Look() {
     std::vector<HWND> windows;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM list) -> BOOL {
-            if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumThreadWindows(GetCurrentThreadId(), &CollectVisibleWindow,
+                      reinterpret_cast<LPARAM>(&windows));
     for (HWND hwnd : windows) {
         if (std::find(answered_.begin(), answered_.end(), hwnd) != answered_.end()) continue;
         const std::string cls = ClassOf(hwnd);
