@@ -71,7 +71,9 @@ struct ParseResult {
 };
 
 // Accepts a UTF-8 BOM, CRLF or LF, no final newline, any keyword case, quoted or
-// unquoted names. Bounded: input of any size or content ends in a result.
+// unquoted names. Bounded: input of any size or content ends in a result; beyond what
+// any real sheet needs (over 1 MiB, a line over 8 KiB, a FILE name over 4096 bytes,
+// more than 255 FILE lines or 99 tracks) it is an error, and warnings stop at 64.
 ParseResult parse(std::string_view text);
 
 // strictMetadata: metadata faults (CATALOG, ISRC, CD-Text, FLAGS) are errors instead of

@@ -13,6 +13,7 @@ namespace {
 
 TEST(CueFuzzRegression, RecordedInputsKeepTheInvariants) {
     const std::filesystem::path folder = std::string(VELMORA_FUZZ_REGRESSIONS) + "/cue";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;

@@ -41,6 +41,9 @@ const MetadataCase kCases[] = {
     {"SecondSession",
      "REM SESSION 01\n" + kTrack + "INDEX 01 00:00:00\nREM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 00:10:00\n",
      5, "more than one session", false},
+    {"FileBetweenIndex00And01",
+     kTrack + "INDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 04:10:20\nFILE b.bin BINARY\nINDEX 01 00:00:00\n", 6,
+     "INDEX 00 of track 02 lies in the previous FILE", false},
     {"PregapAfterIndex", kTrack + "INDEX 01 00:00:00\nPREGAP 00:02:00\n", 4, "PREGAP after an INDEX", false},
 };
 

@@ -83,6 +83,8 @@ const ParseCase kCases[] = {
      "FILE \"1.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 04:10:20\n"
      "FILE \"2.wav\" WAVE\nINDEX 01 00:00:00\n",
      "01 AUDIO f0 [01@0]; 02 AUDIO f1 [01@0]"},
+    {"LargestTimes", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:59:74\nINDEX 99 999:59:74\n",
+     "01 AUDIO f0 [01@4499 99@4499999]"},
     {"UnquotedTitleAndQuotesInside",
      "TITLE Odes\nPERFORMER \"The \"Best\" Band\"\n" + kMinimal, kMinimalTracks},
 
@@ -126,6 +128,9 @@ const ParseCase kCases[] = {
      "error line 5: lies before the previous INDEX at 00:05:00"},
     {"FrameOver74", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:06:93\n", "error line 3: frame 93"},
     {"SecondOver59", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:61:32\n", "error line 3: second 61"},
+    {"Frame75", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", "error line 3: frame 75 of time '00:00:75'"},
+    {"Second60", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", "error line 3: second 60 of time"},
+    {"FourDigitMinutes", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 1000:00:00\n", "error line 3: not MM:SS:FF"},
     {"HugeMinutes", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 99999999999:00:00\n", "error line 3: not MM:SS:FF"},
     {"MsfWithTwoFields", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00\n", "error line 3: expected MM:SS:FF"},
     {"MsfWithFourFields", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 0:0:0:0\n", "error line 3: expected MM:SS:FF"},
