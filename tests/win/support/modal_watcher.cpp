@@ -95,6 +95,7 @@ void ModalWatcher::Look() {
             answered_.push_back(hwnd);
             SeenBox box = ReadBox(hwnd);
             boxes.push_back(box);
+            if (on_box) on_box(box);
             int answer = IDOK;
             if (!box_answers.empty()) {
                 answer = box_answers.front();

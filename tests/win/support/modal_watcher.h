@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     std::deque<int> box_answers;
     // Items to choose in the next menus (by caption); then the menu is dismissed.
     std::deque<std::string> menu_choices;
+    // Runs for each box found, before it is answered.
+    std::function<void(const SeenBox&)> on_box;
 
     std::vector<SeenBox> boxes;
     std::vector<SeenMenu> menus;
