@@ -1,6 +1,12 @@
 #include "converter/edc.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELMORA_EDC_CLMUL 1
+#endif
 
 namespace velmora {
 namespace {
@@ -28,9 +34,7 @@ const Tables& tables() {
     return t;
 }
 
-}  // namespace
-
-uint32_t edc(const uint8_t* data, size_t size, uint32_t crc) {
+uint32_t edcByTables(const uint8_t* data, size_t size, uint32_t crc) {
     const Tables& t = tables();
     while (size >= 8) {
         // Bytes assembled explicitly: independent of host byte order and alignment.
@@ -44,5 +48,77 @@ uint32_t edc(const uint8_t* data, size_t size, uint32_t crc) {
     while (size--) crc = t[0][(crc ^ *data++) & 0xFFu] ^ (crc >> 8);
     return crc;
 }
+
+#ifdef VELMORA_EDC_CLMUL
+// Folding with carry-less multiplication: 16-byte blocks are moved D bits forward as
+// X * x^D mod P, which keeps the CRC, until one block is left; the tables finish it.
+//
+// A block loaded from 16 bytes holds, in bit t, the coefficient of x^(127 - t) (the
+// reflected order of the CRC). Its low half H stands for H * x^64, its high half L for L.
+// Multiplying two reflected 64-bit values gives a product one degree short in a 128-bit
+// block, so the constants carry one x less: H * (x^(D+63) mod P) + L * (x^(D-1) mod P).
+struct FoldConstants {
+    __m128i by512, by128;
+};
+
+uint64_t reflectedPowerOfX(unsigned n) {  // x^n mod P, coefficient of x^m in bit 63 - m
+    uint64_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & (uint64_t(1) << 32)) r ^= (uint64_t(1) << 32) | 0x8001801Bu;
+    }
+    uint64_t out = 0;
+    for (int m = 0; m < 32; ++m)
+        if (r >> m & 1u) out |= uint64_t(1) << (63 - m);
+    return out;
+}
+
+__attribute__((target("sse2"))) __m128i constantsFor(unsigned distance) {
+    return _mm_set_epi64x(static_cast<long long>(reflectedPowerOfX(distance - 1)),
+                          static_cast<long long>(reflectedPowerOfX(distance + 63)));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) uint32_t edcByClmul(const uint8_t* p, size_t size, uint32_t crc) {
+    static const FoldConstants k{constantsFor(512), constantsFor(128)};
+    const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    size -= 64;
+    for (; size >= 64; p += 64, size -= 64) {
+        x0 = _mm_xor_si128(fold(x0, k.by512), load(p));
+        x1 = _mm_xor_si128(fold(x1, k.by512), load(p + 16));
+        x2 = _mm_xor_si128(fold(x2, k.by512), load(p + 32));
+        x3 = _mm_xor_si128(fold(x3, k.by512), load(p + 48));
+    }
+    x1 = _mm_xor_si128(fold(x0, k.by128), x1);
+    x2 = _mm_xor_si128(fold(x1, k.by128), x2);
+    x3 = _mm_xor_si128(fold(x2, k.by128), x3);
+    for (; size >= 16; p += 16, size -= 16) x3 = _mm_xor_si128(fold(x3, k.by128), load(p));
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x3);
+    return edcByTables(p, size, edcByTables(last, sizeof last, 0));
+}
+
+bool haveClmul() {
+    static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return have;
+}
+#endif
+
+}  // namespace
+
+uint32_t edc(const uint8_t* data, size_t size, uint32_t crc) {
+#ifdef VELMORA_EDC_CLMUL
+    if (size >= 64 && haveClmul()) return edcByClmul(data, size, crc);
+#endif
+    return edcByTables(data, size, crc);
+}
+
+uint32_t edcPortable(const uint8_t* data, size_t size, uint32_t crc) { return edcByTables(data, size, crc); }
 
 }  // namespace velmora

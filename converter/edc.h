@@ -7,7 +7,11 @@
 
 namespace velmora {
 
-// CRC over `size` bytes, continuing from `crc` (0 to start).
+// CRC over `size` bytes, continuing from `crc` (0 to start). Uses carry-less
+// multiplication where the processor has it, tables elsewhere.
 uint32_t edc(const uint8_t* data, size_t size, uint32_t crc = 0);
+
+// The table-driven CRC alone: the reference the fast path is tested against.
+uint32_t edcPortable(const uint8_t* data, size_t size, uint32_t crc = 0);
 
 }  // namespace velmora

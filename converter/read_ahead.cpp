@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-ReadAhead::ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total)
-    : file_(file), chunkBytes_(chunkBytes), total_(total) {
+ReadAhead::ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, Prepare prepare)
+    : file_(file), chunkBytes_(chunkBytes), total_(total), prepare_(std::move(prepare)) {
     for (auto& b : buffers_) b.resize(size_t(std::min<uint64_t>(chunkBytes, total)));
     thread_ = std::thread([this] { run(); });
 }
@@ -35,6 +35,7 @@ void ReadAhead::run() {
         }
         const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining));
         const int64_t got = file_.read(buffers_[slot].data(), want);
+        if (got > 0 && prepare_) prepare_(slot, buffers_[slot].data(), size_t(got));
         std::lock_guard<std::mutex> lock(mutex_);
         if (got < 0) {
             failed_ = done_ = true;
@@ -58,7 +59,7 @@ ReadAhead::Chunk ReadAhead::next() {
     changed_.notify_all();
     changed_.wait(lock, [&] { return ready_[slot] || done_; });
     if (!ready_[slot]) return {nullptr, 0, failed_};
-    return {buffers_[slot].data(), filled_[slot], false};
+    return {buffers_[slot].data(), filled_[slot], false, slot};
 }
 
 }  // namespace velmora

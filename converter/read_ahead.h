@@ -1,9 +1,11 @@
-// Sequential reading in whole chunks on a second thread, so that the disk (or the page
-// cache copy) and the sector checks overlap. Two buffers, each used over and over.
+// Sequential reading in whole chunks on a second thread, which also runs a caller's
+// preparation (the sector checks) on each chunk, so that reading and checking overlap
+// with the writing on the caller's thread. Two buffers, each used over and over.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,10 +21,13 @@ public:
         uint8_t* data = nullptr;
         size_t size = 0;    // 0 at the end
         bool failed = false;  // a read error; `error` says which
+        int slot = 0;         // which of the two buffers: 0 or 1
     };
+    // Runs on the reading thread on every chunk read, before the caller gets it.
+    using Prepare = std::function<void(int slot, uint8_t* data, size_t size)>;
 
     // Reads `total` bytes of `file` from its current position in chunks of `chunkBytes`.
-    ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total);
+    ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, Prepare prepare);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();
@@ -38,6 +43,7 @@ private:
     os::InputFile& file_;
     const size_t chunkBytes_;
     const uint64_t total_;
+    const Prepare prepare_;
     std::vector<uint8_t> buffers_[2];
     size_t filled_[2] = {0, 0};
     bool ready_[2] = {false, false};

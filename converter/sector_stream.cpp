@@ -24,26 +24,52 @@ void rememberForm2(std::vector<SectorRun>& runs, int64_t lba) {
     }
 }
 
-class SectorConverter {
+// Checks and repairs the sectors of each chunk on the reading thread, and notes where
+// each sector's 2048 user bytes lie, so the writing thread only copies them out.
+class SectorChecker {
 public:
-    SectorConverter(const SourcePlan& plan, StreamStats& stats)
-        : layout_(plan.layout), stats_(stats), openEnded_(!plan.trackSectors) {}
+    struct ChunkPlan {
+        std::vector<uint32_t> offsets;  // of each data sector's user bytes in the chunk
+        size_t dataSectors = 0;         // fewer than the chunk holds: the track ended
+    };
 
-    // Converts sector `index` of the track into 2048 bytes at `out`. False when the
-    // sector is not data: the track has ended (an audio track follows).
-    bool convert(uint8_t* sector, int64_t index, uint8_t* out) {
-        const int64_t lba = layout_.firstLba + index;
-        if (!layout_.raw && layout_.sectorSize != 2336) {
-            std::memcpy(out, sector + layout_.dataOffset, kCookedSectorSize);
-            return true;
+    SectorChecker(const SourcePlan& plan, size_t bufferSectors)
+        : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), openEnded_(!plan.trackSectors) {
+        for (auto& p : plans_) p.offsets.resize(bufferSectors);
+    }
+
+    void check(int slot, uint8_t* data, size_t size) {
+        ChunkPlan& plan = plans_[slot];
+        const size_t count = size / stride_;
+        plan.dataSectors = count;
+        for (size_t i = 0; i < count; ++i) {
+            const auto offset = userData(data + i * stride_, nextIndex_++);
+            if (offset < 0) {
+                plan.dataSectors = i;
+                ended_ = true;
+                return;
+            }
+            plan.offsets[i] = uint32_t(i * stride_ + size_t(offset));
         }
+    }
+
+    const ChunkPlan& plan(int slot) const { return plans_[slot]; }
+    const StreamStats& stats() const { return stats_; }
+
+private:
+    // Checks sector `index` of the track in place and returns where its user data
+    // begins, or -1 when it is not data: the track has ended (an audio track follows).
+    int userData(uint8_t* sector, int64_t index) {
+        if (ended_) return -1;
+        const int64_t lba = layout_.firstLba + index;
+        if (!layout_.raw && layout_.sectorSize != 2336) return layout_.dataOffset;
         uint8_t* raw = sector;
         if (layout_.sectorSize == 2336) {
             writeSyncAndHeader(scratch_, lba, 2);
             std::memcpy(scratch_ + k2336DataInRaw, sector, 2336);
             raw = scratch_;
         } else if (openEnded_ && !hasSync(raw) && headerAddress(raw) != lba + kPregapSectors) {
-            return false;
+            return -1;
         }
         SectorKind kind = classify(raw);
         const SectorHealth health = verifyAndRepair(raw, kind);
@@ -51,20 +77,23 @@ public:
             kind = classify(raw);  // the repair may have fixed the mode byte itself
             ++stats_.repaired;
             remember(stats_.repairedLbas, lba);
+            if (raw == scratch_) std::memcpy(sector, scratch_ + k2336DataInRaw, 2336);
         } else if (health == SectorHealth::Damaged) {
             ++stats_.damaged;
             remember(stats_.damagedLbas, lba);
         }
         ++stats_.byKind[size_t(kind)];
         if (kind == SectorKind::Form2) rememberForm2(stats_.form2Runs, lba);
-        std::memcpy(out, raw + userDataOffset(kind), kCookedSectorSize);
-        return true;
+        return userDataOffset(kind) - (raw == scratch_ ? k2336DataInRaw : 0);
     }
 
-private:
     const Layout& layout_;
-    StreamStats& stats_;
+    const size_t stride_;
     const bool openEnded_;
+    ChunkPlan plans_[2];
+    StreamStats stats_;
+    int64_t nextIndex_ = 0;
+    bool ended_ = false;
     uint8_t scratch_[kRawSectorSize] = {};
 };
 
@@ -88,41 +117,50 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
 
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
-    ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes);
-    std::vector<uint8_t> out(bufferSectors * kCookedSectorSize);
-    SectorConverter converter(plan, stats);
-    uint64_t done = 0;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
-    while (done < sectors) {
-        const ReadAhead::Chunk chunk = reader.next();
-        if (chunk.failed)
-            return StreamFailure{ExitCode::InputUnusable, "cannot read '" + plan.imagePath + "': " + reader.error() + "."};
-        const size_t count = chunk.size / size_t(stride);
-        if (count == 0 || chunk.size % stride != 0) {
-            return StreamFailure{ExitCode::InputChanged,
-                                 "'" + plan.imagePath + "' became shorter while it was read (" +
-                                     std::to_string(input.size()) + " bytes now, " + std::to_string(begin + totalBytes) +
-                                     " expected): leave the image alone until the conversion ends, then try again."};
-        }
-        size_t converted = count;
-        if (cooked) {
-            if (!sink(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, ""};
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                if (!converter.convert(chunk.data + i * stride, int64_t(done + i), out.data() + i * kCookedSectorSize)) {
-                    converted = i;
-                    stats.sectorsAfterTrack = sectors - done - i;
-                    break;
-                }
+    SectorChecker checker(plan, bufferSectors);
+    std::vector<uint8_t> out(cooked ? 0 : bufferSectors * kCookedSectorSize);
+    uint64_t done = 0, after = 0;
+    {
+        ReadAhead::Prepare check;
+        if (!cooked) check = [&checker](int slot, uint8_t* data, size_t size) { checker.check(slot, data, size); };
+        ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, check);
+        while (done < sectors) {
+            const ReadAhead::Chunk chunk = reader.next();
+            if (chunk.failed)
+                return StreamFailure{ExitCode::InputUnusable, "cannot read '" + plan.imagePath + "': " + reader.error() + "."};
+            const size_t count = chunk.size / size_t(stride);
+            if (count == 0 || chunk.size % stride != 0) {
+                return StreamFailure{ExitCode::InputChanged,
+                                     "'" + plan.imagePath + "' became shorter while it was read (" +
+                                         std::to_string(input.size()) + " bytes now, " +
+                                         std::to_string(begin + totalBytes) +
+                                         " expected): leave the image alone until the conversion ends, then try again."};
             }
-            if (converted > 0 && !sink(out.data(), converted * kCookedSectorSize))
-                return StreamFailure{ExitCode::OutputFailed, ""};
+            size_t data = count;
+            if (cooked) {
+                if (!sink(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, ""};
+            } else {
+                const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
+                data = chunkPlan.dataSectors;
+                for (size_t i = 0; i < data; ++i)
+                    std::memcpy(out.data() + i * kCookedSectorSize, chunk.data + chunkPlan.offsets[i], kCookedSectorSize);
+                if (data > 0 && !sink(out.data(), data * kCookedSectorSize))
+                    return StreamFailure{ExitCode::OutputFailed, ""};
+            }
+            done += data;
+            if (progress) progress(done * stride, totalBytes);
+            if (data < count) {
+                after = sectors - done;
+                break;
+            }
         }
-        done += converted;
-        stats.sectors = done;
-        if (progress) progress(done * stride, totalBytes);
-        if (converted < count) break;
-    }
+    }  // the reading thread has ended: its findings are complete
+    const uint64_t partial = stats.partialBytes;
+    stats = checker.stats();
+    stats.sectors = done;
+    stats.sectorsAfterTrack = after;
+    stats.partialBytes = partial;
     return std::nullopt;
 }
 

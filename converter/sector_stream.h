@@ -16,9 +16,11 @@
 
 namespace velmora {
 
-// About 3.5 MiB of raw sectors per read: large enough that system calls do not count,
-// small enough that two buffers and the output stay far below 32 MiB.
-constexpr size_t kDefaultBufferSectors = 1536;
+// 256 raw sectors (600 KiB) per read: enough that system calls do not count, and small
+// enough that a chunk is still in the processor's cache when it is checked and copied
+// out (measured: 1536-sector chunks were half as fast). Two buffers and the output stay
+// far below 32 MiB.
+constexpr size_t kDefaultBufferSectors = 256;
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
 
 struct SectorRun {

@@ -26,6 +26,18 @@ TEST(Edc, GivesTheSameResultInPiecesAsInOneGo) {
         EXPECT_EQ(edc(data.data() + cut, data.size() - cut, edc(data.data(), cut)), edc(data.data(), data.size())) << cut;
 }
 
+TEST(Edc, FastPathAgreesWithTheTablesAtEveryLengthAndAlignment) {
+    std::vector<uint8_t> data(4200);
+    uint32_t x = 7;
+    for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    for (size_t length = 0; length <= 2400; ++length) {
+        const size_t shift = length % 13;
+        const uint32_t start = x = x * 1103515245u + 12345u;
+        ASSERT_EQ(edc(data.data() + shift, length, start), edcPortable(data.data() + shift, length, start)) << length;
+    }
+    EXPECT_EQ(edc(data.data(), data.size()), edcPortable(data.data(), data.size()));
+}
+
 // A real image, its sector size and where its first sector starts.
 struct RealImage {
     const char* file;
