@@ -101,6 +101,10 @@ bool detectRaw(const uint8_t* head, size_t headSize, uint64_t fileSize, Detectio
         const int64_t storedGap = startSector == 0 ? std::max<int64_t>(0, kPregapSectors - address) : 0;
         l.pregapSectors = int(startSector + storedGap);
         l.start = uint64_t(l.pregapSectors) * uint64_t(bestSize);
+        if (l.start >= fileSize) {  // a pregap and nothing after it: no data sector here
+            l = Layout{};
+            continue;
+        }
         l.firstLba = address + storedGap - kPregapSectors;
         const uint64_t descriptor = l.start + uint64_t(kDescriptorSector) * uint64_t(bestSize);
         const bool xa = within(headSize, descriptor, 16) && classify(head + descriptor) == SectorKind::Form1;

@@ -106,8 +106,10 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     const std::vector<std::string> entries = os::listFolder(folder);
     std::vector<ResolvedFile> files;
     std::vector<uint64_t> sizes;
-    for (const cue::FileEntry& f : sheet.files) {
-        const auto found = cue::resolveFile(f.name, paths::stemOf(cuePath), entries);
+    const auto resolved = cue::resolveFiles(sheet, paths::stemOf(cuePath), entries);
+    for (size_t i = 0; i < sheet.files.size(); ++i) {
+        const cue::FileEntry& f = sheet.files[i];
+        const auto& found = resolved[i];
         if (!found)
             return failure(ExitCode::BadCue, quoted(cuePath) + " line " + std::to_string(f.line) + " names " + quoted(f.name) +
                                                  ", which is not in " + quoted(folder.empty() ? "." : folder) +

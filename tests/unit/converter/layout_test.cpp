@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "converter/layout.h"
+#include "converter/sector.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
@@ -129,6 +130,13 @@ TEST(Layout, DescriptorAwayFromItsPlaceIsFoundByTheScan) {
     EXPECT_TRUE(d.layout.foundByScan);
     EXPECT_EQ(d.layout.sectorSize, 2352);
     EXPECT_EQ(d.layout.start, 5u * 2352u + 100u);
+}
+
+TEST(Layout, PregapWithNothingAfterItIsNoDataTrack) {
+    // One synced sector addressed 00:00:00: the pregap would end beyond the file.
+    std::vector<uint8_t> image(2352, 0);
+    writeSyncAndHeader(image.data(), -150, 1);
+    EXPECT_EQ(detect(image).failure, DetectFailure::NoDataTrack);
 }
 
 TEST(Layout, TooSmallIsEmpty) {
