@@ -1,0 +1,104 @@
+// libFuzzer harness: any bytes as a file the user hands the converter, through the
+// reading side of a conversion: planSource (containers, cue sheet, layout) and
+// streamSectors (per-sector decoding and repair, read-ahead thread) into memory, then
+// the ISO check of what came out. An input holding the marker "@@@@" is a cue sheet
+// (before it) beside an image (after it), and the cue is what the converter is given.
+// Checked beyond "does not crash": the output is whole 2048-byte blocks, as many as the
+// statistics count, and the counts agree with each other.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/iso_check.h"
+#include "converter/platform.h"
+#include "converter/sector_stream.h"
+#include "converter/source_plan.h"
+
+namespace {
+
+void fail(const char* what) {
+    std::fprintf(stderr, "stream invariant broken: %s\n", what);
+    std::abort();
+}
+
+// One private folder per fuzzing process, its files rewritten for every input.
+const std::string& folder() {
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmora-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) fail("cannot make a temporary folder");
+        return pattern;
+    }();
+    return path;
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        fail("cannot write the input file");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string image = folder() + "/image.bin";
+    const std::string cue = folder() + "/image.cue";
+    const size_t marker = input.find("@@@@");
+    std::string given = image;
+    if (marker == std::string_view::npos) {
+        std::remove(cue.c_str());
+        writeFile(image, input);
+    } else {
+        writeFile(cue, input.substr(0, marker));
+        writeFile(image, input.substr(marker + 4));
+        given = cue;
+    }
+
+    const velmora::PlanResult planned = velmora::planSource(given);
+    if (!planned.found) {
+        if (planned.error.empty()) fail("no plan and no error");
+        return 0;
+    }
+    velmora::os::InputFile source;
+    if (!source.open(planned.plan.imagePath)) fail("the planned image does not open");
+
+    std::vector<uint8_t> output;
+    const velmora::ByteSink sink = [&](const uint8_t* bytes, size_t count) {
+        output.insert(output.end(), bytes, bytes + count);
+        return true;
+    };
+    // Mostly one chunk an input (each hand-over to the read-ahead thread costs a context
+    // switch); sometimes small, odd chunk sizes, where boundary faults hide.
+    const size_t bufferSectors = size > 0 && (data[0] & 1) ? 1 + (data[0] >> 1) % 8 : 256;
+    velmora::StreamStats stats;
+    const auto failure = velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats);
+    if (failure) {
+        if (failure->text.empty()) fail("a stream failure without a message");
+        return 0;
+    }
+    if (output.size() != stats.sectors * velmora::kCookedSectorSize) fail("output size differs from the sector count");
+    uint64_t byKind = 0;
+    for (uint64_t n : stats.byKind) byKind += n;
+    if (byKind > stats.sectors) fail("more sectors by kind than sectors");
+    if (stats.repaired + stats.damaged > stats.sectors) fail("more repaired and damaged sectors than sectors");
+    if (stats.repairedLbas.size() > velmora::kMaxListedSectors || stats.damagedLbas.size() > velmora::kMaxListedSectors) {
+        fail("listed sectors not capped");
+    }
+
+    const velmora::BlockReader read = [&](uint32_t lba, uint8_t* out) {
+        const uint64_t at = uint64_t(lba) * velmora::kCookedSectorSize;
+        if (at + velmora::kCookedSectorSize > output.size()) return false;
+        std::memcpy(out, output.data() + at, velmora::kCookedSectorSize);
+        return true;
+    };
+    velmora::describe(velmora::checkIso(read, output.size()));
+    return 0;
+}
