@@ -35,6 +35,12 @@ const std::string& folder() {
         if (!mkdtemp(pattern.data())) fail("cannot make a temporary folder");
         return pattern;
     }();
+    static const bool cleanedOnExit = std::atexit([] {
+        std::remove((path + "/image.bin").c_str());
+        std::remove((path + "/image.cue").c_str());
+        rmdir(path.c_str());
+    }) == 0;
+    (void)cleanedOnExit;
     return path;
 }
 
