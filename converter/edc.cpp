@@ -57,10 +57,6 @@ uint32_t edcByTables(const uint8_t* data, size_t size, uint32_t crc) {
 // reflected order of the CRC). Its low half H stands for H * x^64, its high half L for L.
 // Multiplying two reflected 64-bit values gives a product one degree short in a 128-bit
 // block, so the constants carry one x less: H * (x^(D+63) mod P) + L * (x^(D-1) mod P).
-struct FoldConstants {
-    __m128i by512, by128;
-};
-
 uint64_t reflectedPowerOfX(unsigned n) {  // x^n mod P, coefficient of x^m in bit 63 - m
     uint64_t r = 1;
     for (unsigned i = 0; i < n; ++i) {
@@ -73,36 +69,45 @@ uint64_t reflectedPowerOfX(unsigned n) {  // x^n mod P, coefficient of x^m in bi
     return out;
 }
 
-__attribute__((target("sse2"))) __m128i constantsFor(unsigned distance) {
-    return _mm_set_epi64x(static_cast<long long>(reflectedPowerOfX(distance - 1)),
-                          static_cast<long long>(reflectedPowerOfX(distance + 63)));
+struct FoldConstants {  // (for H, for L) per folding distance
+    uint64_t by512[2], by128[2];
+};
+
+const FoldConstants& foldConstants() {
+    static const FoldConstants k{{reflectedPowerOfX(512 + 63), reflectedPowerOfX(512 - 1)},
+                                 {reflectedPowerOfX(128 + 63), reflectedPowerOfX(128 - 1)}};
+    return k;
 }
 
-__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k) {
-    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
-}
+// Macros rather than helpers: vector values cannot cross function boundaries on i686
+// without changing the calling convention.
+#define VELMORA_LOAD(at) _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))
+#define VELMORA_FOLD(x, k) _mm_xor_si128(_mm_clmulepi64_si128((x), (k), 0x00), _mm_clmulepi64_si128((x), (k), 0x11))
 
 __attribute__((target("pclmul,sse2"))) uint32_t edcByClmul(const uint8_t* p, size_t size, uint32_t crc) {
-    static const FoldConstants k{constantsFor(512), constantsFor(128)};
-    const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    const FoldConstants& c = foldConstants();
+    const __m128i by512 = _mm_set_epi64x(static_cast<long long>(c.by512[1]), static_cast<long long>(c.by512[0]));
+    const __m128i by128 = _mm_set_epi64x(static_cast<long long>(c.by128[1]), static_cast<long long>(c.by128[0]));
+    __m128i x0 = _mm_xor_si128(VELMORA_LOAD(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x1 = VELMORA_LOAD(p + 16), x2 = VELMORA_LOAD(p + 32), x3 = VELMORA_LOAD(p + 48);
     p += 64;
     size -= 64;
     for (; size >= 64; p += 64, size -= 64) {
-        x0 = _mm_xor_si128(fold(x0, k.by512), load(p));
-        x1 = _mm_xor_si128(fold(x1, k.by512), load(p + 16));
-        x2 = _mm_xor_si128(fold(x2, k.by512), load(p + 32));
-        x3 = _mm_xor_si128(fold(x3, k.by512), load(p + 48));
+        x0 = _mm_xor_si128(VELMORA_FOLD(x0, by512), VELMORA_LOAD(p));
+        x1 = _mm_xor_si128(VELMORA_FOLD(x1, by512), VELMORA_LOAD(p + 16));
+        x2 = _mm_xor_si128(VELMORA_FOLD(x2, by512), VELMORA_LOAD(p + 32));
+        x3 = _mm_xor_si128(VELMORA_FOLD(x3, by512), VELMORA_LOAD(p + 48));
     }
-    x1 = _mm_xor_si128(fold(x0, k.by128), x1);
-    x2 = _mm_xor_si128(fold(x1, k.by128), x2);
-    x3 = _mm_xor_si128(fold(x2, k.by128), x3);
-    for (; size >= 16; p += 16, size -= 16) x3 = _mm_xor_si128(fold(x3, k.by128), load(p));
+    x1 = _mm_xor_si128(VELMORA_FOLD(x0, by128), x1);
+    x2 = _mm_xor_si128(VELMORA_FOLD(x1, by128), x2);
+    x3 = _mm_xor_si128(VELMORA_FOLD(x2, by128), x3);
+    for (; size >= 16; p += 16, size -= 16) x3 = _mm_xor_si128(VELMORA_FOLD(x3, by128), VELMORA_LOAD(p));
     uint8_t last[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x3);
     return edcByTables(p, size, edcByTables(last, sizeof last, 0));
 }
+#undef VELMORA_LOAD
+#undef VELMORA_FOLD
 
 bool haveClmul() {
     static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
