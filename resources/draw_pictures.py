@@ -67,12 +67,12 @@ def skin():
             "-fill", PURPLE, *rect(BLOCK),
             # The product name, slanted and bold, with a soft darker green under it.
             "-font", BOLD_ITALIC, "-pointsize", "25",
-            "-fill", "#0f5a0f", "-annotate", f"+{left + 7}+{top + 31}", "Velmora GUI",
-            "-fill", GREEN, "-annotate", f"+{left + 5}+{top + 29}", "Velmora GUI",
+            "-fill", "#0f5a0f", "-annotate", f"+{left + 7}+{top + 28}", "Velmora GUI",
+            "-fill", GREEN, "-annotate", f"+{left + 5}+{top + 26}", "Velmora GUI",
             # A thin rule between the name and the version.
-            "-fill", "#1f7a1f", *rect((left + 5, top + 36, left + 162, top + 37)),
+            "-fill", "#1f7a1f", *rect((left + 5, top + 32, left + 162, top + 33)),
             "-font", BOLD, "-pointsize", "11",
-            "-fill", LIGHT_BLUE, "-annotate", f"+{left + 6}+{top + 48}", "Version 1.3 Standard"]
+            "-fill", LIGHT_BLUE, "-annotate", f"+{left + 6}+{top + 44}", "Version 1.3 Standard"]
     return w, render(w, h, WHITE, args)
 
 
