@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     // Mostly one chunk an input (each hand-over to the read-ahead thread costs a context
     // switch); sometimes small, odd chunk sizes, where boundary faults hide.
-    const size_t bufferSectors = size > 0 && (data[0] & 1) ? 1 + (data[0] >> 1) % 8 : 256;
+    const size_t bufferSectors = size > 0 && (data[0] & 1) ? 1 + (data[0] >> 1) % 8 : 32;
     velmora::StreamStats stats;
     const auto failure = velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats);
     if (failure) {
