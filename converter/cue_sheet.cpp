@@ -97,6 +97,9 @@ public:
             error(0, "the cue sheet is larger than 1 MiB: it is not a cue sheet");
             return std::move(result_);
         }
+        // Editors on Windows save "Unicode" text as UTF-16: read it as what it says.
+        const std::optional<std::string> utf8 = text::utf16ToUtf8(input);
+        if (utf8) input = *utf8;
         if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
         for (const auto& line : text::splitLines(input)) {
             line_ = line.number;

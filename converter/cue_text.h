@@ -35,6 +35,10 @@ struct Token {
 // names with spaces or apostrophes survive.
 std::vector<Token> tokenize(std::string_view line);
 
+// A sheet saved as UTF-16 (with its byte order mark, as Windows editors write it) in
+// UTF-8; nullopt for any other text. Unpaired surrogates become U+FFFD.
+std::optional<std::string> utf16ToUtf8(std::string_view text);
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string upper(std::string_view s);
 

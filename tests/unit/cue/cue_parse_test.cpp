@@ -189,6 +189,32 @@ TEST(Parse, KeepsFileNamesAndTypesAsWritten) {
     EXPECT_EQ(result.sheet->tracks[1].indexes[0].line, 6);
 }
 
+// Windows editors save "Unicode" sheets as UTF-16 with a byte order mark.
+std::string utf16(std::u16string_view text, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : text) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out += little ? low : high;
+        out += little ? high : low;
+    }
+    return out;
+}
+
+TEST(Parse, ReadsUtf16SheetsAsUtf8) {
+    const std::u16string sheet =
+        u"FILE \"Caf\u00e9 \U0001F4BF.bin\" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\n";
+    for (bool little : {true, false}) {
+        const ParseResult result = parse(utf16(sheet, little));
+        ASSERT_TRUE(result.sheet) << result.error.text;
+        EXPECT_EQ(result.sheet->files[0].name, "Caf\xC3\xA9 \xF0\x9F\x92\xBF.bin") << (little ? "LE" : "BE");
+        EXPECT_EQ(summary(result), kMinimalTracks);
+    }
+    // A lone surrogate cannot be a character: it becomes U+FFFD, and the rest still reads.
+    const ParseResult lone = parse(utf16(u"FILE \"a\xD800.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00", true));
+    ASSERT_TRUE(lone.sheet) << lone.error.text;
+    EXPECT_EQ(lone.sheet->files[0].name, "a\xEF\xBF\xBD.bin");
+}
+
 TEST(Parse, TrackTypesReportTheirSectorSizes) {
     const struct {
         TrackType type;
