@@ -164,7 +164,13 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     if (declared != plan.layout.sectorSize) {
         plan.warnings.push_back(quoted(cuePath) + " says TRACK " + std::to_string(chosen->number) + " " + cue::name(chosen->type) +
                                 ", but the data is " + plan.layout.describe() + ": following the data");
-        sectors = sectors * uint64_t(declared) / uint64_t(plan.layout.sectorSize);
+        // The cue's sector count is in its own sector size; the last track of a file
+        // simply runs to the file's end.
+        bool lastInFile = true;
+        for (const cue::TrackExtent* t = chosen + 1; t < tracks.tracks.data() + tracks.tracks.size(); ++t)
+            lastInFile = lastInFile && t->file != chosen->file;
+        const uint64_t bytes = lastInFile ? files[chosen->file].size - chosen->offset : sectors * uint64_t(declared);
+        sectors = bytes / uint64_t(plan.layout.sectorSize);
     }
     if (plan.audioTracks > 0) {
         plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -217,6 +218,35 @@ TEST_F(FromXorriso, Form2SectorsAreCountedAndTheirFilesNamed) {
     EXPECT_EQ(c.stats.byKind[size_t(SectorKind::Form2)], 21u);
     ASSERT_EQ(c.stats.form2Runs.size(), 1u);
     EXPECT_EQ(c.stats.form2Runs[0].firstLba, int64_t(last - 20));
+}
+
+TEST(CueAndData, WhenTheyDisagreeTheDataWinsWithAWarning) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    fixtures::RawImageSpec spec;
+    spec.mode = DataMode::Form1;
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(spec, iso));
+    testing::writeText(dir.file("game.cue"), "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+    const Conversion c = convert(dir.file("game.cue"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
+    EXPECT_EQ(std::count_if(c.plan.warnings.begin(), c.plan.warnings.end(),
+                            [](const std::string& w) { return w.find("MODE1/2048, but the data is raw 2352") != std::string::npos; }),
+              1);
+}
+
+TEST(CueAndData, CueBesideTheImageWithAnotherCaseIsUsed) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    fixtures::RawImageSpec spec;
+    spec.audioTracks = 1;
+    writeBytes(dir.file("Game.bin"), fixtures::makeRawImage(spec, iso));
+    testing::writeText(dir.file("GAME.CUE"), fixtures::cueSheet(spec, 60, "GAME.BIN", {}));
+    const Conversion c = convert(dir.file("Game.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_EQ(c.plan.cuePath, dir.file("GAME.CUE"));
+    EXPECT_EQ(c.plan.audioTracks, 1);
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
 }
 
 // Sparse files: the holes cost no disk, the offsets go past 4 GiB.
