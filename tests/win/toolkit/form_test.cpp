@@ -83,6 +83,21 @@ TEST(Form, PaintsItsColourUnderItsControls) {
     EXPECT_EQ(painted.Pixel(30, 30), RGB(0, 128, 255));  // right and bottom are outside
 }
 
+TEST(Form, AFormWithoutASkinErasesWithItsColour) {
+    TForm form(PlainForm("Erasing"));
+    form.Color = RGB(10, 200, 30);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 50, 50);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(10, 200, 30));
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST(Form, ModalShowDisablesTheOthersAndHidesOnClose) {
     TForm owner(PlainForm("ModalOwner"));
     owner.Show();

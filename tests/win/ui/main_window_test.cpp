@@ -139,6 +139,28 @@ TEST_F(MainWindow, TheSkinShowsThePanelAndTheBlockInTheirColours) {
     EXPECT_EQ(form->ClientHeight(), 177);
 }
 
+TEST_F(MainWindow, TheSkinAnswersTheEraseAsDoneAndThePaintLeavesTheDcAsItWas) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 242, 177);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    HBRUSH sentinel = CreateSolidBrush(RGB(1, 2, 3));
+    RECT all{0, 0, 242, 177};
+    FillRect(dc, &all, sentinel);
+    EXPECT_NE(SendMessageA(form->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(1, 2, 3));  // nothing erased
+    const HGDIOBJ brush = GetCurrentObject(dc, OBJ_BRUSH), font = GetCurrentObject(dc, OBJ_FONT);
+    form->PaintTo(dc);  // skin, labels and images
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font);
+    EXPECT_EQ(GetPixel(dc, 12, 17), RGB(0, 0, 0));
+    SelectObject(dc, previous);
+    DeleteObject(sentinel);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST_F(MainWindow, TheClockSaysPleaseWaitUntilTheFirstTickThenTheLongTime) {
     EXPECT_EQ(form->Label1.Caption(), "Please wait...");
     EXPECT_EQ(form->Timer1.Interval(), 1000u);
