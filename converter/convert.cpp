@@ -82,11 +82,18 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     guard.setTemporary(temporaryName);
 
     uint64_t written = 0;
-    const ByteSink sink = [&](const uint8_t* data, size_t size) {
+    // Fault injection counts bytes before they reach the file, like a disk that fills up.
+    const auto room = [&](uint64_t size) {
         if (options.failWritesAfterBytes && written + size > *options.failWritesAfterBytes) return false;
         written += size;
-        return temporary.write(data, size);
+        return true;
     };
+    const ByteSink sink{
+        [&](const uint8_t* data, size_t size) { return room(size) && temporary.write(data, size); },
+        [&](const uint8_t* base, const uint32_t* offsets, size_t blocks) {
+            return room(uint64_t(blocks) * kCookedSectorSize) &&
+                   temporary.writePieces(base, offsets, blocks, kCookedSectorSize);
+        }};
     const auto writeFailure = [&] {
         const std::string why = temporary.error().empty() ? "write failed" : temporary.error();
         return "cannot write " + quoted(output) + ": " + why + ". Free some space or choose another disk.";

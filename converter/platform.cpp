@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -156,6 +157,12 @@ bool OutputFile::write(const void* data, size_t size) {
         size -= put;
     }
     return true;
+}
+
+bool OutputFile::writePieces(const uint8_t* base, const uint32_t* offsets, size_t count, size_t pieceSize) {
+    gathered_.resize(count * pieceSize);
+    for (size_t i = 0; i < count; ++i) std::memcpy(gathered_.data() + i * pieceSize, base + offsets[i], pieceSize);
+    return write(gathered_.data(), gathered_.size());
 }
 
 bool OutputFile::close() {
@@ -314,6 +321,29 @@ bool OutputFile::write(const void* data, size_t size) {
         }
         in += put;
         size -= size_t(put);
+    }
+    return true;
+}
+
+bool OutputFile::writePieces(const uint8_t* base, const uint32_t* offsets, size_t count, size_t pieceSize) {
+    constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
+    iovec pieces[kBatch];
+    for (size_t first = 0; first < count; first += kBatch) {
+        const size_t n = std::min(kBatch, count - first);
+        for (size_t i = 0; i < n; ++i)
+            pieces[i] = {const_cast<uint8_t*>(base + offsets[first + i]), pieceSize};
+        const ssize_t put = ::writev(int(handle_), pieces, int(n));
+        if (put == ssize_t(n * pieceSize)) continue;
+        if (put < 0 && errno != EINTR) {
+            error_ = errnoText();
+            return false;
+        }
+        // Interrupted or short (a full disk shows here first): finish piece by piece.
+        size_t done = put > 0 ? size_t(put) : 0;
+        for (size_t i = done / pieceSize; i < n; ++i) {
+            const size_t skip = i == done / pieceSize ? done % pieceSize : 0;
+            if (!write(base + offsets[first + i] + skip, pieceSize - skip)) return false;
+        }
     }
     return true;
 }

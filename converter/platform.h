@@ -54,12 +54,16 @@ public:
     ~OutputFile();
     bool create(const std::string& path);
     bool write(const void* data, size_t size);  // all of it, or false
+    // Writes `count` pieces of `pieceSize` bytes found at base + offsets[i], in order,
+    // without gathering them first where the system can (writev).
+    bool writePieces(const uint8_t* base, const uint32_t* offsets, size_t count, size_t pieceSize);
     bool close();                               // reports what a delayed write failed on
     const std::string& error() const { return error_; }
 
 private:
     intptr_t handle_ = -1;
     std::string error_;
+    std::vector<uint8_t> gathered_;  // where writePieces gathers without writev
 };
 
 // Moves `from` over `to`, replacing it, in one step.

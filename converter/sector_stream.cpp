@@ -119,7 +119,6 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
     const uint64_t totalBytes = sectors * stride;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
     SectorChecker checker(plan, bufferSectors);
-    std::vector<uint8_t> out(cooked ? 0 : bufferSectors * kCookedSectorSize);
     uint64_t done = 0, after = 0;
     {
         ReadAhead::Prepare check;
@@ -139,13 +138,11 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
             }
             size_t data = count;
             if (cooked) {
-                if (!sink(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, ""};
+                if (!sink.write(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, ""};
             } else {
                 const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
                 data = chunkPlan.dataSectors;
-                for (size_t i = 0; i < data; ++i)
-                    std::memcpy(out.data() + i * kCookedSectorSize, chunk.data + chunkPlan.offsets[i], kCookedSectorSize);
-                if (data > 0 && !sink(out.data(), data * kCookedSectorSize))
+                if (data > 0 && !sink.writeBlocks(chunk.data, chunkPlan.offsets.data(), data))
                     return StreamFailure{ExitCode::OutputFailed, ""};
             }
             done += data;

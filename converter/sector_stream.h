@@ -43,7 +43,12 @@ struct StreamFailure {
     std::string text;
 };
 
-using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+// Where the ISO's bytes go: whole runs, or 2048-byte blocks scattered over a chunk
+// (base + offsets[i]) that the sink writes in order without copying them together.
+struct ByteSink {
+    std::function<bool(const uint8_t* data, size_t size)> write;
+    std::function<bool(const uint8_t* base, const uint32_t* offsets, size_t blocks)> writeBlocks;
+};
 using ProgressSink = std::function<void(uint64_t bytesDone, uint64_t bytesTotal)>;
 
 // Reads the data track that `plan` describes from `input` and hands the ISO's bytes to
