@@ -1,0 +1,302 @@
+"""Drives velmora_gui.exe under Wine as a person would: mouse and keyboard through xdotool
+on the X display, files dragged from a GTK drag source, windows read back with wintool.exe
+(tests/win/support), screenshots with ImageMagick. Every wait is bounded and ends with a
+screenshot and the window list when the awaited state never came.
+"""
+import json
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+DEBIAN_PYTHON = "/usr/bin/python3"  # has gi; another python3 on PATH may not
+WAIT_SECONDS = 60
+CONVERSION_SECONDS = 240
+# The pause between two mouse moves of a drag: the drag source and the drop target trade
+# several X messages per move, and a hand is not faster than this either.
+HAND_PACE = 0.1
+
+SUCCESS_TEXT = ("Convertion Successfully completed!\r"
+                "Please check if the result is a valid ISO format file!")
+EMPTY_RESULT_TEXT = ("It seems that your extracted file is 0 bytes in filesize, "
+                     "would you like to delete this file?")
+APP_TITLE = "Velmora GUI"
+SAVE_TITLE = "Save ISO file as..."
+
+
+def windows_path(path):
+    """The name Wine gives a Linux path: its Z: drive is the Linux root."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def as_listed(text):
+    """A text as wintool prints it: CR and LF shown as \\r and \\n."""
+    return text.replace("\r", "\\r").replace("\n", "\\n")
+
+
+@dataclass
+class Window:
+    cls: str
+    text: str
+    x: int
+    y: int
+    width: int
+    height: int
+    flags: str
+    children: list = field(default_factory=list)  # (class, text) pairs
+
+    def child_texts(self, cls):
+        return [text for c, text in self.children if c == cls]
+
+    @property
+    def buttons(self):
+        return self.child_texts("Button")
+
+    @property
+    def message(self):
+        """A message box's text: its one non-empty static (the other holds the icon)."""
+        texts = [t for t in self.child_texts("Static") if t]
+        return texts[0] if len(texts) == 1 else None
+
+    @property
+    def disabled(self):
+        return "D" in self.flags
+
+    @property
+    def minimised(self):
+        return "I" in self.flags
+
+    def point(self, dx, dy):
+        return self.x + dx, self.y + dy
+
+
+WINDOW_LINE = re.compile(r'^window (\S+) "(.*)" (-?\d+) (-?\d+) (\d+) (\d+) (\S+)$')
+CHILD_LINE = re.compile(r'^  child (\S+) "(.*)"$')
+
+
+def parse_window_list(listing):
+    windows = []
+    for line in listing.splitlines():
+        top = WINDOW_LINE.match(line)
+        child = CHILD_LINE.match(line)
+        if top:
+            cls, text, x, y, w, h, flags = top.groups()
+            windows.append(Window(cls, text, int(x), int(y), int(w), int(h), flags))
+        elif child and windows:
+            windows[-1].children.append(child.groups())
+    return windows
+
+
+class Config:
+    """Paths of the programs and folders, written by tests/e2e/CMakeLists.txt."""
+
+    def __init__(self, path):
+        self.values = json.loads(Path(path).read_text())
+
+    def __getattr__(self, name):
+        try:
+            return self.values[name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+
+class Desktop:
+    """One run of the program on the current X display, with its folder and screenshots."""
+
+    def __init__(self, config, name):
+        self.config = config
+        self.name = name
+        self.folder = Path(config.work) / name
+        self.shots = Path(config.screenshots) / name
+        for folder in (self.folder, self.shots):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir(parents=True)
+        self.shot_count = 0
+        self.gui = None
+        self.sources = []
+        self.env = dict(os.environ)
+
+    # ---- the staged programs -------------------------------------------------------------
+
+    def stage(self, spy=False):
+        """The folder the program starts from, the converter beside it. With spy, the
+        converter is converter_spy.exe (which records each start and then runs the real
+        one, velmora-real.exe)."""
+        programs = self.folder / "programs"
+        programs.mkdir()
+        shutil.copy(self.config.gui, programs / "velmora_gui.exe")
+        if spy:
+            shutil.copy(self.config.converter_spy, programs / "velmora.exe")
+            shutil.copy(self.config.converter, programs / "velmora-real.exe")
+        else:
+            shutil.copy(self.config.converter, programs / "velmora.exe")
+        return programs
+
+    def start(self, programs):
+        """Starts velmora_gui.exe from `programs` and waits for its window to take drops."""
+        self.gui = subprocess.Popen([self.config.wine_run, "velmora_gui.exe"], cwd=programs,
+                                    env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        return self.wait_for(lambda: self.main_window(accepting=True),
+                             "the main window, accepting dropped files")
+
+    def stop(self):
+        for source in self.sources:
+            source.kill()
+            source.wait()
+        self.sources = []
+        if self.gui and self.gui.poll() is None:
+            self.wintool("close", "Form1")
+            try:
+                self.gui.wait(timeout=WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.gui.kill()
+                self.gui.wait()
+
+    def ended(self):
+        return self.gui.poll() is not None
+
+    # ---- reading windows -----------------------------------------------------------------
+
+    def wintool(self, *args):
+        """Runs wintool.exe; gives (exit code, what it printed). Its output goes through a
+        file, not a pipe: a Wine server that this call happens to start inherits the pipe
+        and would hold it open long after wintool has ended."""
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run([self.config.wine_run, self.config.wintool, *args],
+                                  env=self.env, stdout=out, stderr=subprocess.DEVNULL,
+                                  timeout=WAIT_SECONDS).returncode
+            out.seek(0)
+            return code, out.read().decode(errors="replace")
+
+    def windows(self):
+        return parse_window_list(self.wintool("list")[1])
+
+    def find(self, cls=None, text=None):
+        return [w for w in self.windows()
+                if (cls is None or w.cls == cls) and (text is None or w.text == text)]
+
+    def main_window(self, accepting=False):
+        found = [w for w in self.find("TForm1") if not accepting or "A" in w.flags]
+        return found[0] if found else None
+
+    def dialog(self, caption):
+        """A visible dialog box (class #32770) captioned `caption`, or None."""
+        found = [w for w in self.find("#32770", caption) if "V" in w.flags]
+        return found[0] if found else None
+
+    def wait_for(self, probe, what, timeout=WAIT_SECONDS):
+        """Polls probe() until it gives something true and returns that; a timeout fails
+        the test with a screenshot and the windows that were there."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = probe()
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                shot = self.screenshot("timeout")
+                listing = self.wintool("list")[1]
+                raise AssertionError(f"waited {timeout} s for {what}; screenshot {shot}; "
+                                     f"windows:\n{listing}")
+            time.sleep(0.2)
+
+    def wait_for_dialog(self, caption, timeout=WAIT_SECONDS):
+        return self.wait_for(lambda: self.dialog(caption), f'the box "{caption}"', timeout)
+
+    def wait_until_idle(self):
+        """Waits until no dialog is open and the main window takes input again: the
+        drop's handler has returned (a box it showed would keep the window disabled)."""
+        def idle():
+            shown = self.windows()
+            boxes = [w for w in shown if w.cls == "#32770"]
+            main = [w for w in shown if w.cls == "TForm1"]
+            return not boxes and main and not main[0].disabled and not main[0].minimised
+        return self.wait_for(idle, "the main window idle, no dialog open")
+
+    # ---- acting as the user --------------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
+                       timeout=WAIT_SECONDS)
+
+    def drag_files(self, paths, target):
+        """Drags `paths` from a drag source window outside the program and drops them at
+        screen point `target`, moving the mouse in steps as a hand would."""
+        left, top, size = 10, 10, 120
+        source = subprocess.Popen([DEBIAN_PYTHON, str(HERE / "drag_source.py"), str(left),
+                                   str(top), *map(str, paths)], env=self.env,
+                                  stdout=subprocess.PIPE, text=True)
+        self.sources.append(source)
+        ready, _, _ = select.select([source.stdout], [], [], WAIT_SECONDS)
+        if not ready or source.stdout.readline().strip() != "ready":
+            raise AssertionError("the drag source did not start")
+        start = (left + size // 2, top + size // 2)
+        self.xdotool("mousemove", *start)
+        self.xdotool("mousedown", 1)
+        steps = 12
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", start[0] + (target[0] - start[0]) * i // steps,
+                         start[1] + (target[1] - start[1]) * i // steps)
+            time.sleep(HAND_PACE)
+        # A few small moves over the target: the drop target answers the position first.
+        for wiggle in (1, 0, 1, 0):
+            self.xdotool("mousemove", target[0] + wiggle, target[1])
+            time.sleep(HAND_PACE * 3)
+        self.screenshot("drag-over-window")
+        self.xdotool("mouseup", 1)
+
+    def drop_on_main_window(self, paths):
+        main = self.main_window(accepting=True)
+        # On the black panel, away from the labels and the image buttons.
+        self.drag_files(paths, main.point(60, 40))
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", 15, text)
+
+    def key(self, *names):
+        self.xdotool("key", *names)
+
+    def press(self, caption, button):
+        if self.wintool("press", caption, button)[0] != 0:
+            raise AssertionError(f'no button "{button}" in the window "{caption}"')
+
+    def answer_save_dialog(self, path):
+        """Types `path` into the save dialog's name field (focused when it opens) and
+        confirms it with Enter."""
+        dialog = self.wait_for_dialog(SAVE_TITLE)
+        self.type_text(windows_path(path) if Path(path).is_absolute() else str(path))
+        self.screenshot("name-typed")
+        self.key("Return")
+        return dialog
+
+    def right_click(self, point):
+        self.xdotool("mousemove", *point)
+        self.xdotool("click", 3)
+
+    def screenshot(self, step):
+        self.shot_count += 1
+        path = self.shots / f"{self.shot_count:02d}-{step}.png"
+        subprocess.run(["import", "-window", "root", str(path)], env=self.env,
+                       timeout=WAIT_SECONDS, check=False)
+        return path
+
+
+def converter_calls(programs):
+    """The starts that converter_spy recorded: one list of (as received, long form) each."""
+    log = Path(programs) / "calls.log"
+    if not log.exists():
+        return []
+    calls = []
+    for line in log.read_text(errors="replace").splitlines():
+        if line == "call":
+            calls.append([])
+        elif line.startswith("arg\t"):
+            _, received, long_form = line.split("\t", 2)
+            calls[-1].append((received, long_form))
+    return calls
