@@ -12,6 +12,8 @@ constexpr int kForm2LostBytes = 2324 - kCookedSectorSize;
 
 uint64_t kindCount(const StreamStats& s, SectorKind k) { return s.byKind[size_t(k)]; }
 
+std::string sectors(uint64_t n) { return withThousands(n) + (n == 1 ? " sector" : " sectors"); }
+
 std::string modeSummary(const Conversion& c) {
     const StreamStats& s = c.stats;
     std::string modes;
@@ -71,7 +73,7 @@ std::vector<std::string> detailLines(const Conversion& c) {
     if (!c.error.empty()) return lines;
     const StreamStats& s = c.stats;
     if (s.sectorsAfterTrack > 0)
-        lines.push_back("skipped " + withThousands(s.sectorsAfterTrack) + " sectors after the data track (" +
+        lines.push_back("skipped " + sectors(s.sectorsAfterTrack) + " after the data track (" +
                         std::to_string(s.sectorsAfterTrack / 75 / 60) + ":" +
                         (s.sectorsAfterTrack / 75 % 60 < 10 ? "0" : "") + std::to_string(s.sectorsAfterTrack / 75 % 60) +
                         " of audio or other non-data sectors)");
@@ -80,11 +82,11 @@ std::vector<std::string> detailLines(const Conversion& c) {
     if (c.plan.layout.firstLba > 0)
         lines.push_back("warning: the track starts at LBA " + std::to_string(c.plan.layout.firstLba) +
                         " (a later session): its directory addresses count from the disc's start");
-    if (s.repaired > 0) lines.push_back("repaired by ECC: " + withThousands(s.repaired) + " sectors, LBA " + lbaList(s.repairedLbas, s.repaired, c.iso));
+    if (s.repaired > 0) lines.push_back("repaired by ECC: " + sectors(s.repaired) + ", LBA " + lbaList(s.repairedLbas, s.repaired, c.iso));
     if (s.damaged > 0)
-        lines.push_back("damaged, written as read: " + withThousands(s.damaged) + " sectors, LBA " + lbaList(s.damagedLbas, s.damaged, c.iso));
+        lines.push_back("damaged, written as read: " + sectors(s.damaged) + ", LBA " + lbaList(s.damagedLbas, s.damaged, c.iso));
     if (const uint64_t form2 = kindCount(s, SectorKind::Form2)) {
-        std::string line = withThousands(form2) + " Form 2 sectors (XA audio, video): an ISO image keeps 2048 bytes a sector, so " +
+        std::string line = sectors(form2) + " in Form 2 (XA audio, video): an ISO image keeps 2048 bytes a sector, so " +
                            std::to_string(kForm2LostBytes) + " bytes of each are not in it";
         const std::vector<std::string> files = form2Files(c);
         for (size_t i = 0; i < files.size() && i < kListedInline; ++i) line += (i ? ", " : "; files: ") + files[i];
@@ -102,7 +104,7 @@ std::string verdictLine(const Conversion& c) {
     const bool clean = c.stats.damaged == 0 && c.iso.kind == IsoCheck::Kind::Iso9660 && c.iso.errors.empty();
     const uint64_t bad = c.stats.damaged;
     return std::string(clean ? "OK   " : "WARN ") + in + " -> " + out + ": " + describe(c.iso) + ", " +
-           withThousands(c.stats.sectors) + " sectors (" + modeSummary(c) + "), " + withThousands(bad) +
+           sectors(c.stats.sectors) + " (" + modeSummary(c) + "), " + withThousands(bad) +
            (bad == 1 ? " bad sector" : " bad sectors");
 }
 
