@@ -138,12 +138,12 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
             }
             size_t data = count;
             if (cooked) {
-                if (!sink.write(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, ""};
+                if (!sink.write(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             } else {
                 const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
                 data = chunkPlan.dataSectors;
                 if (data > 0 && !sink.writeBlocks(chunk.data, chunkPlan.offsets.data(), data))
-                    return StreamFailure{ExitCode::OutputFailed, ""};
+                    return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             }
             done += data;
             if (progress) progress(done * stride, totalBytes);

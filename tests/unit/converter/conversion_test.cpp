@@ -120,13 +120,14 @@ TEST_P(DataThenAudio, StopsWhereTheAudioBegins) {
         std::memcpy(b, &source()[i * 2048], 2048);
         return true;
     };
+    const auto append = [](std::vector<uint8_t>& to, const uint8_t* d, size_t n) {
+        to.insert(to.end(), d, d + n);
+        return true;
+    };
     std::string error;
     const int64_t sectors = fixtures::writeRawImage(
-        spec, read, [&](const uint8_t* d, size_t n) { return data.insert(data.end(), d, d + n), true; },
-        [&](int track, const uint8_t* d, size_t n) {
-            std::vector<uint8_t>& to = GetParam().split ? audio[track - 2] : data;
-            return to.insert(to.end(), d, d + n), true;
-        },
+        spec, read, [&](const uint8_t* d, size_t n) { return append(data, d, n); },
+        [&](int track, const uint8_t* d, size_t n) { return append(GetParam().split ? audio[track - 2] : data, d, n); },
         error);
     ASSERT_GT(sectors, 0) << error;
     writeBytes(dir.file("disc.bin"), data);
