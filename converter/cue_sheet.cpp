@@ -55,11 +55,11 @@ const TypeInfo* findType(std::string_view name) {
     return nullptr;
 }
 
+// The commands of a cue sheet: the structural ones, then the metadata (CD-Text last).
 constexpr std::array<const char*, 22> kKeywords{{
-    "FILE",     "TRACK",      "INDEX",   "PREGAP",    "POSTGAP",   "FLAGS",
-    "REM",      "CATALOG",    "ISRC",    "CDTEXTFILE", "TITLE",    "PERFORMER",
-    "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE",  "DISC_ID",   "GENRE",
-    "TOC_INFO1", "TOC_INFO2", "UPC_EAN", "SIZE_INFO",
+    "FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "FLAGS", "REM", "CATALOG", "ISRC",
+    "CDTEXTFILE", "TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE",
+    "DISC_ID", "GENRE", "TOC_INFO1", "TOC_INFO2", "UPC_EAN", "SIZE_INFO",
 }};
 
 bool isKeyword(const Token& token) {
