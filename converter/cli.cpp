@@ -1,5 +1,6 @@
 #include "converter/cli.h"
 
+#include <exception>
 #include <optional>
 
 #include "converter/convert.h"
@@ -72,7 +73,15 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         line.emplace(err);
         options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
     }
-    const Conversion c = convertImage(paths[0], paths[1], options);
+    Conversion c;
+    try {
+        c = convertImage(paths[0], paths[1], options);
+    } catch (const std::exception& e) {  // the output was cleaned up on the way here
+        c.input = paths[0];
+        c.output = paths[1];
+        c.code = ExitCode::Internal;
+        c.error = std::string("stopped by an internal error (") + e.what() + "); OUTPUT holds no image.";
+    }
     if (line) line->finish();
     for (const std::string& l : detailLines(c)) std::fprintf(err, "velmora: %s\n", l.c_str());
     std::fprintf(out, "%s\n", verdictLine(c).c_str());

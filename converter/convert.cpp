@@ -66,8 +66,13 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (out.kind == os::PathKind::File && os::sameFile(input, output) == true)
         return fail(c, ExitCode::InputUnusable, quoted(input) + " and " + quoted(output) +
                                                     " are the same file: choose another name for the ISO image.");
-    guard.arm();
     const PlanResult planned = planSource(input);
+    // OUTPUT may also be a file the image consists of (the .bin of a .cue given as INPUT).
+    for (const std::string& used : planned.inputs)
+        if (out.kind == os::PathKind::File && os::sameFile(used, output) == true)
+            return fail(c, ExitCode::InputUnusable, quoted(output) + " is " + quoted(used) +
+                                                        ", a file of the image itself: choose another name for the ISO image.");
+    guard.arm();
     if (!planned.found) return fail(c, planned.code, planned.error);
     c.plan = planned.plan;
 

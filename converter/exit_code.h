@@ -12,6 +12,7 @@ enum class ExitCode : int {
     OutputFailed = 6,   // OUTPUT could not be written: no access, disk full, I/O error
     InvalidResult = 7,  // the result failed the ISO 9660 check (e.g. truncated image)
     InputChanged = 8,   // INPUT shrank or vanished while it was being read
+    Internal = 9,       // an error inside the converter itself, e.g. out of memory
 };
 
 struct ExitCodeInfo {
@@ -28,6 +29,7 @@ constexpr ExitCodeInfo kExitCodes[] = {
     {ExitCode::OutputFailed, "OUTPUT could not be written (no access, disk full, I/O error)"},
     {ExitCode::InvalidResult, "the result failed the ISO 9660 check (e.g. truncated)"},
     {ExitCode::InputChanged, "INPUT shrank or vanished while it was read"},
+    {ExitCode::Internal, "an error inside the converter itself (e.g. out of memory)"},
 };
 
 }  // namespace velmora

@@ -22,6 +22,12 @@ PlanResult failure(ExitCode code, std::string text) {
     return r;
 }
 
+PlanResult failure(ExitCode code, const std::vector<std::string>& inputs, std::string text) {
+    PlanResult r = failure(code, std::move(text));
+    r.inputs = inputs;
+    return r;
+}
+
 std::string minutesAndSeconds(uint64_t sectors) {
     const uint64_t seconds = sectors / 75;
     const uint64_t s = seconds % 60;
@@ -111,19 +117,20 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
         const cue::FileEntry& f = sheet.files[i];
         const auto& found = resolved[i];
         if (!found)
-            return failure(ExitCode::BadCue, quoted(cuePath) + " line " + std::to_string(f.line) + " names " + quoted(f.name) +
+            return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(f.line) + " names " + quoted(f.name) +
                                                  ", which is not in " + quoted(folder.empty() ? "." : folder) +
                                                  ": put the image beside its cue sheet or fix the FILE line.");
         if (found->how != cue::FoundBy::ExactName)
             plan.notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(found->name) + " (" +
                                  cue::describe(found->how) + ")");
         const std::string path = paths::join(folder, found->name);
+        r.inputs.push_back(path);
         files.push_back({path, os::status(path).size});
         sizes.push_back(files.back().size);
     }
     const cue::LayoutResult tracks = cue::layoutTracks(sheet, sizes);
     if (tracks.error)
-        return failure(ExitCode::BadCue, quoted(cuePath) + " line " + std::to_string(tracks.error->line) + ": " + tracks.error->text + ".");
+        return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(tracks.error->line) + ": " + tracks.error->text + ".");
     for (const cue::Message& w : tracks.warnings) plan.warnings.push_back(quoted(cuePath) + ": " + w.text);
 
     // The data track is the one holding the volume descriptors, not simply track 1.
@@ -137,7 +144,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
         }
         if (chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
         const Sample s = sample(files[t.file].path, t.offset);
-        if (!s.error.empty()) return failure(ExitCode::InputUnusable, s.error);
+        if (!s.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, s.error);
         const Detection d = detectLayout(s.head.data(), s.head.size(), s.fileSize - t.offset);
         if (d.failure != DetectFailure::None) continue;
         if (!chosen || d.layout.mark != FileSystemMark::None) {
@@ -147,10 +154,10 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     }
     if (!chosen) {
         if (plan.audioTracks == int(tracks.tracks.size()))
-            return failure(ExitCode::NotAnImage, quoted(cuePath) + " lists only audio (" + std::to_string(plan.audioTracks) +
+            return failure(ExitCode::NotAnImage, r.inputs, quoted(cuePath) + " lists only audio (" + std::to_string(plan.audioTracks) +
                                                      (plan.audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(plan.audioSectors) +
                                                      "): there is no data track to make an ISO image of.");
-        return failure(ExitCode::NotAnImage, "no data track of " + quoted(cuePath) + " holds readable sectors: the image does not match its cue sheet.");
+        return failure(ExitCode::NotAnImage, r.inputs, "no data track of " + quoted(cuePath) + " holds readable sectors: the image does not match its cue sheet.");
     }
     if (requiredImage && os::sameFile(*requiredImage, files[chosen->file].path) != true) {
         r.found = false;  // a cue of the same name that describes other files
@@ -198,15 +205,21 @@ PlanResult planSource(const std::string& input) {
         return failure(ExitCode::InputUnusable, "cannot find " + quoted(input) + ": check the name of the image file.");
     if (st.kind != os::PathKind::File)
         return failure(ExitCode::InputUnusable, quoted(input) + " is a folder, not an image file: choose the .bin or .cue inside it.");
-    if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue")) return planFromCue(input, nullptr);
-    if (const auto cue = siblingCue(input)) {
-        PlanResult r = planFromCue(*cue, &input);
-        if (r.found || r.code != ExitCode::Ok) return r;
+    PlanResult r;
+    if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue")) {
+        r = planFromCue(input, nullptr);
+    } else if (const auto cue = siblingCue(input)) {
+        r = planFromCue(*cue, &input);
+        if (!r.found && r.code == ExitCode::Ok) {
+            r = planFromContent(input);
+            if (r.found) r.plan.warnings.push_back(quoted(*cue) + " describes other files: ignored it");
+        }
+        r.inputs.push_back(*cue);
+    } else {
         r = planFromContent(input);
-        if (r.found) r.plan.warnings.push_back(quoted(*cue) + " describes other files: ignored it");
-        return r;
     }
-    return planFromContent(input);
+    r.inputs.push_back(input);
+    return r;
 }
 
 }  // namespace velmora

@@ -30,6 +30,7 @@ struct PlanResult {
     SourcePlan plan;
     ExitCode code = ExitCode::Ok;
     std::string error;  // names the file and what to do
+    std::vector<std::string> inputs;  // every file looked at, found or not: never to be written
 };
 
 PlanResult planSource(const std::string& input);

@@ -204,6 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     testing::RowName());
 
+// Given the cue as INPUT, OUTPUT naming one of its files would destroy the image: refused
+// whether the conversion would succeed or fail, and the file keeps its bytes.
+TEST(OutputContract, OutputThatIsAFileOfTheCueIsRefused) {
+    for (const char* cue : {"FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+                            "FILE \"game.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"}) {
+        TempDir dir;
+        const std::vector<uint8_t> image = rawImage();
+        writeBytes(dir.file("game.bin"), image);
+        writeText(dir.file("game.cue"), cue);
+        const Conversion c = convertImage(dir.file("game.cue"), dir.file("game.bin"), {});
+        EXPECT_EQ(c.code, ExitCode::InputUnusable) << c.error;
+        EXPECT_NE(c.error.find("a file of the image itself"), std::string::npos) << c.error;
+        EXPECT_TRUE(readBytes(dir.file("game.bin")) == image);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"game.bin", "game.cue"}));
+    }
+}
+
 TEST(OutputContract, OutputThatIsAFolderIsLeftAlone) {
     TempDir dir;
     writeBytes(dir.file("game.bin"), rawImage());
