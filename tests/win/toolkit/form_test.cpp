@@ -10,7 +10,7 @@ namespace {
 struct StyleCase {
     TBorderStyle border;
     TBorderIcons icons;
-    LONG_PTR style_set, style_clear, ex_set;
+    DWORD style_set, style_clear, ex_set;  // DWORD: WS_POPUP is the top bit
 };
 
 class FormStyles : public ::testing::TestWithParam<StyleCase> {};
@@ -18,10 +18,10 @@ class FormStyles : public ::testing::TestWithParam<StyleCase> {};
 TEST_P(FormStyles, GiveTheWindowItsFrameAndTheClientSizeAsked) {
     const StyleCase& c = GetParam();
     TForm form(PlainForm("StyleForm", c.border, c.icons, 205, 77));
-    const LONG_PTR style = GetWindowLongPtrA(form.Handle(), GWL_STYLE);
-    const LONG_PTR ex = GetWindowLongPtrA(form.Handle(), GWL_EXSTYLE);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(form.Handle(), GWL_STYLE));
+    const auto ex = static_cast<DWORD>(GetWindowLongPtrA(form.Handle(), GWL_EXSTYLE));
     EXPECT_EQ(style & c.style_set, c.style_set);
-    EXPECT_EQ(style & c.style_clear, 0);
+    EXPECT_EQ(style & c.style_clear, 0u);
     EXPECT_EQ(ex & c.ex_set, c.ex_set);
     RECT client;
     GetClientRect(form.Handle(), &client);
