@@ -150,6 +150,7 @@ class Desktop:
         for source in self.sources:
             source.kill()
             source.wait()
+            source.stdout.close()
         self.sources = []
         if self.gui and self.gui.poll() is None:
             self.wintool("close", "Form1")
@@ -165,11 +166,14 @@ class Desktop:
     # ---- reading windows -----------------------------------------------------------------
 
     def wintool(self, *args):
-        """Runs wintool.exe; gives (exit code, what it printed). Its output goes through a
+        return self.run_windows_program(self.config.wintool, *args)
+
+    def run_windows_program(self, program, *args):
+        """Runs a helper .exe; gives (exit code, what it printed). Its output goes through a
         file, not a pipe: a Wine server that this call happens to start inherits the pipe
-        and would hold it open long after wintool has ended."""
+        and would hold it open long after the program has ended."""
         with tempfile.TemporaryFile() as out:
-            code = subprocess.run([self.config.wine_run, self.config.wintool, *args],
+            code = subprocess.run([self.config.wine_run, program, *args],
                                   env=self.env, stdout=out, stderr=subprocess.DEVNULL,
                                   timeout=WAIT_SECONDS).returncode
             out.seek(0)
@@ -217,7 +221,12 @@ class Desktop:
             boxes = [w for w in shown if w.cls == "#32770"]
             main = [w for w in shown if w.cls == "TForm1"]
             return not boxes and main and not main[0].disabled and not main[0].minimised
-        return self.wait_for(idle, "the main window idle, no dialog open")
+        self.wait_for(idle, "the main window idle, no dialog open")
+        # The handler may still be finishing (deleting a file) after its last box closed:
+        # a message through the main window's thread comes back only once it has.
+        if self.run_windows_program(self.config.gui_sync, "TForm1")[0] != 0:
+            raise AssertionError("the main window did not answer")
+        return self.wait_for(idle, "the main window idle after its thread answered")
 
     # ---- acting as the user --------------------------------------------------------------
 

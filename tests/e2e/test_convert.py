@@ -45,5 +45,30 @@ class ThreeFilesDropped(DesktopCase):
         self.assertEqual([p.name for p in self.folder.glob("*.iso")], ["first.iso"])
 
 
+class WhileTheConverterRuns(DesktopCase):
+    spy = True  # holds the converter until the test has looked
+
+    def test_console_shows_program_minimised_placeholder_written(self):
+        image, source_iso = make_sample(self.config.fixture_writer, self.folder, "game.bin")
+        hold = self.programs / "hold"
+        hold.touch()
+        self.start()
+        output = self.folder / "held.iso"
+        self.drop_and_name([image], output)
+        d = self.desktop
+        d.wait_for(lambda: d.find("WineConsoleClass"), "the converter's console window")
+        d.wait_for(lambda: [w for w in d.find("TApplication") if w.minimised],
+                   "the program minimised")
+        d.screenshot("console-running")
+        self.assertEqual(output.read_bytes(), b"temp\r\n")
+        self.assertEqual(len(converter_calls(self.programs)), 1)
+
+        hold.unlink()
+        self.assertBox(self.wait_for_outcome(), APP_TITLE, SUCCESS_TEXT, ["OK"])
+        self.assertFalse(d.main_window().minimised)
+        self.answer(APP_TITLE, "OK")
+        self.assertEqual(output.read_bytes(), source_iso.read_bytes())
+
+
 if __name__ == "__main__":
     e2e_case.main()
