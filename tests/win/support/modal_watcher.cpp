@@ -53,6 +53,13 @@ std::string ClassOf(HWND hwnd) {
     return name;
 }
 
+void TypeFileName(HWND dialog, const std::string& name) {
+    // The explorer-style dialog keeps the name in combo box cmb13, the older one in edt1.
+    const int kNameCombo = 0x47C, kNameEdit = 0x480;
+    for (int id : {kNameCombo, kNameEdit})
+        if (HWND field = GetDlgItem(dialog, id)) SetWindowTextA(field, name.c_str());
+}
+
 SeenBox ReadBox(HWND box) {
     SeenBox seen;
     seen.caption = TextOf(box);
@@ -95,7 +102,7 @@ void ModalWatcher::Look() {
             answered_.push_back(hwnd);
             SeenBox box = ReadBox(hwnd);
             boxes.push_back(box);
-            if (on_box) on_box(box);
+            if (on_box) on_box(hwnd, box);
             int answer = IDOK;
             if (!box_answers.empty()) {
                 answer = box_answers.front();

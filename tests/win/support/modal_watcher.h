@@ -35,8 +35,8 @@ public:
     std::deque<int> box_answers;
     // Items to choose in the next menus (by caption); then the menu is dismissed.
     std::deque<std::string> menu_choices;
-    // Runs for each box found, before it is answered.
-    std::function<void(const SeenBox&)> on_box;
+    // Runs for each box found (the window and what it shows), before it is answered.
+    std::function<void(HWND, const SeenBox&)> on_box;
 
     std::vector<SeenBox> boxes;
     std::vector<SeenMenu> menus;
@@ -49,6 +49,8 @@ private:
     std::vector<HWND> answered_;
 };
 
+// Types a file name into a save dialog's name field (the edit or the combo box).
+void TypeFileName(HWND dialog, const std::string& name);
 // Reads a message box window: caption, text, buttons and icon.
 SeenBox ReadBox(HWND box);
 // The class name of a window.

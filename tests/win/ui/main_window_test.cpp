@@ -299,7 +299,7 @@ TEST_P(ConverterCheck, AtFirstShowTellsOfAMissingConverterAndEndsUnlessItCameMea
     const StartCase& c = GetParam();
     form->directory = MakeProgramDirectory(c.converter_at_start);
     ModalWatcher watcher;
-    watcher.on_box = [&](const SeenBox&) {
+    watcher.on_box = [&](HWND, const SeenBox&) {
         if (c.copied_in_while_box_open) MakeProgramDirectory(true);
     };
     form->Show();
@@ -349,6 +349,34 @@ TEST_F(MainWindow, ADroppedFileReachesTheWorkflowWhichAsksForTheOutput) {
     Application.ProcessMessages();
     EXPECT_EQ(watcher.boxes[0].caption, "Save ISO file as...");
     EXPECT_EQ(watcher.boxes.size(), 1u);  // cancelled: nothing follows
+    DeleteFileA(input.c_str());
+}
+
+TEST_F(MainWindow, AnOutputThatCannotBeCreatedEndsTheDropInTheDefaultErrorBox) {
+    form->Show();
+    const std::string input = form->directory + "game.bin";
+    const std::string output = form->directory + "locked.iso";
+    std::ofstream(input, std::ios::binary) << "data";
+    // Held open without sharing: the placeholder cannot be written to it.
+    HANDLE lock = CreateFileA(output.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    ModalWatcher watcher;
+    watcher.box_answers = {IDOK, IDYES, IDOK};  // save as; yes, replace it; OK to the error
+    watcher.on_box = [&](HWND box, const SeenBox& seen) {
+        if (seen.caption == "Save ISO file as...") TypeFileName(box, output);
+    };
+    PostMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({input})), 0);
+    ASSERT_TRUE(PumpUntil([&] { return watcher.boxes.size() >= 3; }));
+    Application.ProcessMessages();
+    CloseHandle(lock);
+    const SeenBox& error = watcher.boxes[2];
+    EXPECT_EQ(error.caption, "Velmora GUI");
+    EXPECT_EQ(error.text, "Cannot create file " + output);
+    EXPECT_TRUE(error.stop_icon);
+    EXPECT_EQ(watcher.boxes.size(), 3u);  // the converter never ran: no further box
+    EXPECT_TRUE(form->Visible());         // and the window goes on
+    DeleteFileA(output.c_str());
     DeleteFileA(input.c_str());
 }
 
