@@ -189,6 +189,24 @@ TEST_F(MainWindow, TheRightButtonOpensTheMenuOnTheSkinALabelAndAnImage) {
     }
 }
 
+TEST_F(MainWindow, EachImageShowsItsCursor) {
+    form->Show();
+    struct Case {
+        const char* where;
+        int x, y;
+        LPCSTR cursor;
+    } cases[] = {{"Image1", 160, 135, IDC_HELP},    {"Image2", 218, 135, IDC_CROSS},
+                 {"Image3", 190, 135, IDC_SIZEWE},  {"Image4", 200, 100, IDC_HAND},
+                 {"skin", 30, 30, IDC_ARROW},       {"Label2", 20, 68, IDC_ARROW}};
+    for (const Case& c : cases) {
+        POINT p = Screen(c.x, c.y);
+        SetCursorPos(p.x, p.y);
+        SendMessageA(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.cursor)) << c.where;
+    }
+}
+
 TEST_F(MainWindow, ALeftPressMovesTheWindowOnTheSkinOnly) {
     form->record_moves = true;
     struct Case {
