@@ -221,6 +221,49 @@ TEST_F(FromXorriso, Form2SectorsAreCountedAndTheirFilesNamed) {
     EXPECT_EQ(c.stats.form2Runs[0].firstLba, int64_t(last - 20));
 }
 
+// File systems as Debian's own tools make them, through a raw 2352 image each.
+struct MadeBy {
+    const char* name;
+    const char* tool;
+    const char* command;  // %s: the image to make, run in a folder holding tree/
+    IsoCheck::Kind kind;
+    bool udfBridge, elTorito;
+};
+
+class FileSystems : public ::testing::TestWithParam<MadeBy> {};
+
+TEST_P(FileSystems, AreNamedInTheResult) {
+    const MadeBy& row = GetParam();
+    if (!testing::haveTool(row.tool)) GTEST_SKIP() << row.tool << " is not installed: row skipped";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "tree");
+    testing::writeText(dir.file("tree/README.TXT"), "hello\n");
+    writeBytes(dir.file("tree/boot.img"), std::vector<uint8_t>(2048, 0x90));
+    char command[512];
+    std::snprintf(command, sizeof command, row.command, dir.file("fs.iso").c_str());
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + command + " >/dev/null 2>&1").c_str()), 0) << command;
+    const std::vector<uint8_t> iso = readBytes(dir.file("fs.iso"));
+    writeBytes(dir.file("fs.bin"), fixtures::makeRawImage(RawImageSpec{}, iso));
+    const Conversion c = convert(dir.file("fs.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
+    EXPECT_EQ(c.iso.kind, row.kind);
+    EXPECT_EQ(c.iso.udfBridge, row.udfBridge);
+    EXPECT_EQ(c.iso.elTorito, row.elTorito);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileSystems,
+    ::testing::Values(MadeBy{"UdfBridge", "genisoimage", "genisoimage -quiet -udf -V BRIDGE -o '%s' tree",
+                             IsoCheck::Kind::Iso9660, true, false},
+                      MadeBy{"ElTorito", "xorriso",
+                             "xorriso -as mkisofs -quiet -b boot.img -no-emul-boot -boot-load-size 4 -o '%s' tree",
+                             IsoCheck::Kind::Iso9660, false, true},
+                      MadeBy{"UdfOnly", "mkudffs",
+                             "dd if=/dev/zero of='%1$s' bs=2048 count=400 && mkudffs --media-type=hd --blocksize=2048 '%1$s'",
+                             IsoCheck::Kind::UdfOnly, false, false}),
+    testing::RowName());
+
 TEST(CueAndData, WhenTheyDisagreeTheDataWinsWithAWarning) {
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
