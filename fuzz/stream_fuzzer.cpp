@@ -77,8 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!source.open(planned.plan.imagePath)) fail("the planned image does not open");
 
     std::vector<uint8_t> output;
-    const velmora::ByteSink sink = [&](const uint8_t* bytes, size_t count) {
+    velmora::ByteSink sink;
+    sink.write = [&](const uint8_t* bytes, size_t count) {
         output.insert(output.end(), bytes, bytes + count);
+        return true;
+    };
+    sink.writeBlocks = [&](const uint8_t* base, const uint32_t* offsets, size_t blocks) {
+        for (size_t i = 0; i < blocks; ++i) {
+            output.insert(output.end(), base + offsets[i], base + offsets[i] + velmora::kCookedSectorSize);
+        }
         return true;
     };
     // Mostly one chunk an input (each hand-over to the read-ahead thread costs a context
