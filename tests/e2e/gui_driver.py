@@ -109,11 +109,13 @@ class Config:
 class Desktop:
     """One run of the program on the current X display, with its folder and screenshots."""
 
-    def __init__(self, config, name):
+    def __init__(self, config, name, folder=None, shots=None):
+        """Files go to `folder` and screenshots to `shots` (both emptied first), by
+        default the configured places for the test `name`."""
         self.config = config
         self.name = name
-        self.folder = Path(config.work) / name
-        self.shots = Path(config.screenshots) / name
+        self.folder = Path(folder or Path(config.work) / name)
+        self.shots = Path(shots or Path(config.screenshots) / name)
         for folder in (self.folder, self.shots):
             shutil.rmtree(folder, ignore_errors=True)
             folder.mkdir(parents=True)
@@ -239,8 +241,8 @@ class Desktop:
         screen point `target`, moving the mouse in steps as a hand would."""
         left, top, size = 10, 10, 120
         source = subprocess.Popen([DEBIAN_PYTHON, str(HERE / "drag_source.py"), str(left),
-                                   str(top), *map(str, paths)], env=self.env,
-                                  stdout=subprocess.PIPE, text=True)
+                                   str(top), *(str(Path(p).resolve()) for p in paths)],
+                                  env=self.env, stdout=subprocess.PIPE, text=True)
         self.sources.append(source)
         ready, _, _ = select.select([source.stdout], [], [], WAIT_SECONDS)
         if not ready or source.stdout.readline().strip() != "ready":
