@@ -5,6 +5,7 @@
 
 #include "converter/cli.h"
 #include "converter/exit_code.h"
+#include "converter/progress.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
@@ -85,6 +86,19 @@ TEST(CommandLine, OneVerdictLineOnStdout) {
     EXPECT_EQ(failed.out.rfind("FAIL missing.bin: cannot find", 0), 0u) << failed.out;
     EXPECT_EQ(std::count(failed.out.begin(), failed.out.end(), '\n'), 1);
     EXPECT_EQ(std::filesystem::file_size(dir.file("GAME.ISO")), 0u);
+}
+
+TEST(ProgressLine, DrawsOnOneLineAndClearsItAtTheEnd) {
+    std::FILE* f = std::tmpfile();
+    ProgressLine line(f);
+    line.update(0, 2000000);
+    line.update(0, 2000000);  // nothing new: not drawn again
+    line.finish();
+    const std::string text = contents(f);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '%'), 1) << text;
+    EXPECT_EQ(text.rfind("\r  0%  0 / 2 MB", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << "progress must stay on its line";
+    EXPECT_EQ(text.back(), '\r');  // cleared, the cursor back at the line's start
 }
 
 TEST(CommandLine, DoubleDashEndsOptions) {
