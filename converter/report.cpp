@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "converter/paths.h"
+#include "converter/platform.h"
 
 namespace velmora {
 namespace {
@@ -99,7 +100,8 @@ std::vector<std::string> detailLines(const Conversion& c) {
 }
 
 std::string verdictLine(const Conversion& c) {
-    const std::string in = paths::nameOf(c.input), out = paths::nameOf(c.output);
+    // The long names: the front end passes 8.3 short ones, which say little to a person.
+    const std::string in = paths::nameOf(os::longPathName(c.input)), out = paths::nameOf(os::longPathName(c.output));
     if (!c.error.empty()) return "FAIL " + in + ": " + c.error;
     const bool clean = c.stats.damaged == 0 && c.iso.kind == IsoCheck::Kind::Iso9660 && c.iso.errors.empty();
     const uint64_t bad = c.stats.damaged;
