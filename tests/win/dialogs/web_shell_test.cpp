@@ -19,20 +19,29 @@ namespace {
 
 const char* const kSchemes[] = {"http", "https", "mailto"};
 
+std::string SchemeKey(const std::string& scheme) { return "Software\\Classes\\" + scheme; }
 std::string CommandKey(const std::string& scheme) {
-    return "Software\\Classes\\" + scheme + "\\shell\\open\\command";
+    return SchemeKey(scheme) + "\\shell\\open\\command";
 }
 
-// The default value of one key, if the key is there.
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// One scheme's open command under one root, as it was.
 struct SavedCommand {
     HKEY root;
     std::string scheme;
+    bool scheme_existed;
     bool existed;
     std::string value;
 };
 
 SavedCommand Save(HKEY root, const std::string& scheme) {
-    SavedCommand saved{root, scheme, false, ""};
+    SavedCommand saved{root, scheme, KeyExists(root, SchemeKey(scheme)), false, ""};
     HKEY key;
     if (RegOpenKeyExA(root, CommandKey(scheme).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return saved;
@@ -75,6 +84,9 @@ public:
                 SetCommand(s.root, s.scheme, s.value);
             else
                 RemoveCommand(s.root, s.scheme);
+            if (!s.scheme_existed)  // the keys made on the way to the command go too
+                for (const char* tail : {"\\shell\\open", "\\shell", ""})
+                    RegDeleteKeyA(s.root, (SchemeKey(s.scheme) + tail).c_str());
         }
     }
     ProtocolHandlers(const ProtocolHandlers&) = delete;
