@@ -97,7 +97,9 @@ SectorHealth verifyAndRepair(uint8_t* s, SectorKind kind) {
         case SectorKind::Unknown:
             break;
     }
-    // The mode byte itself may be the damage: a Mode 1 repair also corrects the header.
+    // An unknown mode byte that the Mode 1 EDC vouches for is what was written; otherwise
+    // it may be the damage itself, which a Mode 1 repair corrects with the header.
+    if (edcMatches(s, kMode1Edc)) return SectorHealth::Intact;
     return repair(s, kMode1Edc, false);
 }
 

@@ -140,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"Form2Intact", SectorKind::Form2, {}, SectorHealth::Intact}),
     testing::RowName());
 
+TEST(UnknownMode, DamagedModeByteIsRepairedAndTheRepairHolds) {
+    std::vector<uint8_t> s = sealed(SectorKind::Mode1);
+    const std::vector<uint8_t> good = s;
+    s[15] = 0x45;
+    EXPECT_EQ(verifyAndRepair(s.data(), classify(s.data())), SectorHealth::Repaired);
+    EXPECT_EQ(s, good);
+    // A sector whose EDC covers its odd mode byte was written so: intact, left alone.
+    s[15] = 0x45;
+    sealSector(s.data(), SectorKind::Mode1);
+    const std::vector<uint8_t> odd = s;
+    EXPECT_EQ(verifyAndRepair(s.data(), SectorKind::Unknown), SectorHealth::Intact);
+    EXPECT_EQ(s, odd);
+}
+
 TEST(Form2, StoredEdcOfZeroMeansNotComputed) {
     std::vector<uint8_t> s = sealed(SectorKind::Form2);
     std::memset(&s[2348], 0, 4);
