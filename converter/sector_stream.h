@@ -18,8 +18,8 @@ namespace velmora {
 
 // 256 raw sectors (600 KiB) per read: enough that system calls do not count, and small
 // enough that a chunk is still in the processor's cache when it is checked and copied
-// out (measured: 1536-sector chunks were half as fast). Two buffers and the output stay
-// far below 32 MiB.
+// out (measured: 1536-sector chunks were half as fast, 128 and 512 slower too). One
+// buffer and the output stay far below 32 MiB.
 constexpr size_t kDefaultBufferSectors = 256;
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
 

@@ -1,6 +1,6 @@
 // libFuzzer harness: any bytes as a file the user hands the converter, through the
 // reading side of a conversion: planSource (containers, cue sheet, layout) and
-// streamSectors (per-sector decoding and repair, read-ahead thread) into memory, then
+// streamSectors (per-sector decoding and repair, chunk by chunk) into memory, then
 // the ISO check of what came out. An input holding the marker "@@@@" is a cue sheet
 // (before it) beside an image (after it), and the cue is what the converter is given.
 // Checked beyond "does not crash": the output is whole 2048-byte blocks, as many as the
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return true;
     };
-    // Mostly one chunk an input (each hand-over to the read-ahead thread costs a context
-    // switch); sometimes small, odd chunk sizes, where boundary faults hide.
+    // Mostly one chunk an input (each costs a read); sometimes small, odd chunk sizes,
+    // where boundary faults hide.
     const size_t bufferSectors = size > 0 && (data[0] & 1) ? 1 + (data[0] >> 1) % 8 : 32;
     velmora::StreamStats stats;
     const auto failure = velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats);
