@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
 TEST(CommandLine, OneVerdictLineOnStdout) {
     testing::TempDir dir;
     testing::writeBytes(dir.file("game.bin"),
-                        fixtures::makeRawImage(fixtures::RawImageSpec{}, fixtures::minimalIso(60, "MY_GAME")));
+                        fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60, "MY_GAME")));
     const Outcome ok = run({dir.file("game.bin"), dir.file("GAME.ISO")});
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "OK   game.bin -> GAME.ISO: valid ISO 9660 'MY_GAME', 60 sectors (raw 2352, Mode 1), 0 bad sectors\n");

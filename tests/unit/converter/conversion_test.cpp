@@ -18,7 +18,7 @@ namespace velmora {
 namespace {
 
 using fixtures::DataMode;
-using fixtures::RawImageSpec;
+using fixtures::RawImageRecipe;
 using fixtures::Subchannel;
 using testing::readBytes;
 using testing::TempDir;
@@ -69,13 +69,13 @@ class EveryLayout : public FromXorriso, public ::testing::WithParamInterface<Lay
 
 TEST_P(EveryLayout, GivesBackTheSourceIsoByteForByte) {
     const LayoutRow& row = GetParam();
-    RawImageSpec spec;
-    spec.sectorSize = row.size;
-    spec.mode = row.mode;
-    spec.pregap = row.pregap;
-    spec.subchannel = row.sub;
+    RawImageRecipe recipe;
+    recipe.sectorSize = row.size;
+    recipe.mode = row.mode;
+    recipe.pregap = row.pregap;
+    recipe.subchannel = row.sub;
     TempDir dir;
-    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     testing::writeText(dir.file("out.iso"), "temp\r\n");  // the front end's placeholder
     const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
@@ -111,8 +111,8 @@ struct AudioRow {
 class DataThenAudio : public FromXorriso, public ::testing::WithParamInterface<AudioRow> {};
 
 TEST_P(DataThenAudio, StopsWhereTheAudioBegins) {
-    RawImageSpec spec;
-    spec.audioTracks = 2;
+    RawImageRecipe recipe;
+    recipe.audioTracks = 2;
     TempDir dir;
     std::vector<uint8_t> data, audio[2];
     const auto read = [&](uint64_t i, uint8_t* b) {
@@ -126,7 +126,7 @@ TEST_P(DataThenAudio, StopsWhereTheAudioBegins) {
     };
     std::string error;
     const int64_t sectors = fixtures::writeRawImage(
-        spec, read, [&](const uint8_t* d, size_t n) { return append(data, d, n); },
+        recipe, read, [&](const uint8_t* d, size_t n) { return append(data, d, n); },
         [&](int track, const uint8_t* d, size_t n) { return append(GetParam().split ? audio[track - 2] : data, d, n); },
         error);
     ASSERT_GT(sectors, 0) << error;
@@ -137,14 +137,14 @@ TEST_P(DataThenAudio, StopsWhereTheAudioBegins) {
             audioNames.push_back("disc (Track " + std::to_string(t + 2) + ").bin");
             writeBytes(dir.file(audioNames.back()), audio[t]);
         }
-    if (GetParam().cue) testing::writeText(dir.file("disc.cue"), fixtures::cueSheet(spec, sectors, "disc.bin", audioNames));
+    if (GetParam().cue) testing::writeText(dir.file("disc.cue"), fixtures::cueSheet(recipe, sectors, "disc.bin", audioNames));
     const Conversion c = convert(dir.file(GetParam().cue ? "disc.cue" : "disc.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == source());
     if (GetParam().cue) {
         EXPECT_EQ(c.plan.audioTracks, 2);
     } else {
-        EXPECT_EQ(c.stats.sectorsAfterTrack, 2u * (150u + spec.audioSectors));
+        EXPECT_EQ(c.stats.sectorsAfterTrack, 2u * (150u + recipe.audioSectors));
     }
 }
 
@@ -154,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DataThenAudio,
                          testing::RowName());
 
 TEST_F(FromXorriso, OneFlippedByteIsRepaired) {
-    RawImageSpec spec;
-    spec.damage = {{20, 1}, {100, 1}};
+    RawImageRecipe recipe;
+    recipe.damage = {{20, 1}, {100, 1}};
     TempDir dir;
-    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == source());
@@ -167,10 +167,10 @@ TEST_F(FromXorriso, OneFlippedByteIsRepaired) {
 }
 
 TEST_F(FromXorriso, UnrepairableSectorsAreListedByLbaAndWrittenAsRead) {
-    RawImageSpec spec;
-    spec.damage = {{30, 400}, {120, 400}, {121, 300}};
+    RawImageRecipe recipe;
+    recipe.damage = {{30, 400}, {120, 400}, {121, 300}};
     TempDir dir;
-    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;  // bad sectors warn, they do not abort
     EXPECT_EQ(c.stats.damagedLbas, (std::vector<int64_t>{30, 120, 121}));
@@ -181,13 +181,13 @@ TEST_F(FromXorriso, UnrepairableSectorsAreListedByLbaAndWrittenAsRead) {
 }
 
 TEST_F(FromXorriso, BufferSizeDoesNotChangeTheResult) {
-    RawImageSpec spec;
-    spec.sectorSize = 2448;
-    spec.mode = DataMode::Mixed;
-    spec.damage = {{25, 1}, {40, 500}};
-    spec.audioTracks = 1;
+    RawImageRecipe recipe;
+    recipe.sectorSize = 2448;
+    recipe.mode = DataMode::Mixed;
+    recipe.damage = {{25, 1}, {40, 500}};
+    recipe.audioTracks = 1;
     TempDir dir;
-    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     std::vector<std::vector<uint8_t>> outputs;
     std::vector<StreamStats> stats;
     for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
@@ -208,12 +208,12 @@ TEST_F(FromXorriso, BufferSizeDoesNotChangeTheResult) {
 }
 
 TEST_F(FromXorriso, Form2SectorsAreCountedAndTheirFilesNamed) {
-    RawImageSpec spec;
-    spec.mode = DataMode::Form1;
+    RawImageRecipe recipe;
+    recipe.mode = DataMode::Form1;
     const uint32_t last = uint32_t(source().size() / 2048) - 1;
-    for (int64_t lba = last - 20; lba <= last; ++lba) spec.form2Sectors.insert(lba);
+    for (int64_t lba = last - 20; lba <= last; ++lba) recipe.form2Sectors.insert(lba);
     TempDir dir;
-    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(spec, source()));
+    writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_EQ(c.stats.byKind[size_t(SectorKind::Form2)], 21u);
@@ -243,7 +243,7 @@ TEST_P(FileSystems, AreNamedInTheResult) {
     std::snprintf(command, sizeof command, row.command, dir.file("fs.iso").c_str());
     ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + command + " >/dev/null 2>&1").c_str()), 0) << command;
     const std::vector<uint8_t> iso = readBytes(dir.file("fs.iso"));
-    writeBytes(dir.file("fs.bin"), fixtures::makeRawImage(RawImageSpec{}, iso));
+    writeBytes(dir.file("fs.bin"), fixtures::makeRawImage(RawImageRecipe{}, iso));
     const Conversion c = convert(dir.file("fs.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
@@ -267,9 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CueAndData, WhenTheyDisagreeTheDataWinsWithAWarning) {
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
-    fixtures::RawImageSpec spec;
-    spec.mode = DataMode::Form1;
-    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(spec, iso));
+    fixtures::RawImageRecipe recipe;
+    recipe.mode = DataMode::Form1;
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(recipe, iso));
     testing::writeText(dir.file("game.cue"), "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
     const Conversion c = convert(dir.file("game.cue"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
@@ -282,10 +282,10 @@ TEST(CueAndData, WhenTheyDisagreeTheDataWinsWithAWarning) {
 TEST(CueAndData, CueBesideTheImageWithAnotherCaseIsUsed) {
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
-    fixtures::RawImageSpec spec;
-    spec.audioTracks = 1;
-    writeBytes(dir.file("Game.bin"), fixtures::makeRawImage(spec, iso));
-    testing::writeText(dir.file("GAME.CUE"), fixtures::cueSheet(spec, 60, "GAME.BIN", {}));
+    fixtures::RawImageRecipe recipe;
+    recipe.audioTracks = 1;
+    writeBytes(dir.file("Game.bin"), fixtures::makeRawImage(recipe, iso));
+    testing::writeText(dir.file("GAME.CUE"), fixtures::cueSheet(recipe, 60, "GAME.BIN", {}));
     const Conversion c = convert(dir.file("Game.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_EQ(c.plan.cuePath, dir.file("GAME.CUE"));
@@ -299,7 +299,7 @@ constexpr uint64_t kBeyond4GiB = (4ull << 30) + 2352ull * 1000;
 TEST(Sparse, DataTrackBeyond4GiBFoundThroughTheCue) {
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
-    const std::vector<uint8_t> track = fixtures::makeRawImage(RawImageSpec{}, iso);
+    const std::vector<uint8_t> track = fixtures::makeRawImage(RawImageRecipe{}, iso);
     const uint64_t audioSectors = kBeyond4GiB / 2352;
     {
         std::fstream f(dir.file("big.bin"), std::ios::binary | std::ios::out | std::ios::trunc);
@@ -322,7 +322,7 @@ TEST(Sparse, DataTrackBeyond4GiBFoundThroughTheCue) {
 TEST(Sparse, ContentOnlyImageWithAHoleBeyond4GiBStopsAtTheHole) {
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
-    writeBytes(dir.file("big.bin"), fixtures::makeRawImage(RawImageSpec{}, iso));
+    writeBytes(dir.file("big.bin"), fixtures::makeRawImage(RawImageRecipe{}, iso));
     ASSERT_EQ(::truncate(dir.file("big.bin").c_str(), off_t(kBeyond4GiB)), 0);
     const Conversion c = convert(dir.file("big.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;

@@ -14,14 +14,14 @@ namespace velmora {
 namespace {
 
 using fixtures::DataMode;
-using fixtures::RawImageSpec;
+using fixtures::RawImageRecipe;
 using fixtures::Subchannel;
 
 Detection detect(const std::vector<uint8_t>& image) { return detectLayout(image.data(), image.size(), image.size()); }
 
 struct LayoutCase {
     const char* name;
-    RawImageSpec spec;
+    RawImageRecipe recipe;
     uint32_t isoBlocks;
     int size;
     bool raw;
@@ -29,9 +29,9 @@ struct LayoutCase {
     int pregap;
 };
 
-RawImageSpec spec(int size, DataMode mode = DataMode::Mode1, bool pregap = false,
+RawImageRecipe recipe(int size, DataMode mode = DataMode::Mode1, bool pregap = false,
                   Subchannel sub = Subchannel::InterleavedP0) {
-    RawImageSpec s;
+    RawImageRecipe s;
     s.sectorSize = size;
     s.mode = mode;
     s.pregap = pregap;
@@ -43,7 +43,7 @@ class Layouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layouts, AreFoundFromTheContent) {
     const LayoutCase& c = GetParam();
-    const std::vector<uint8_t> image = fixtures::makeRawImage(c.spec, fixtures::minimalIso(c.isoBlocks));
+    const std::vector<uint8_t> image = fixtures::makeRawImage(c.recipe, fixtures::minimalIso(c.isoBlocks));
     ASSERT_FALSE(image.empty());
     const Detection d = detect(image);
     ASSERT_EQ(d.failure, DetectFailure::None);
@@ -59,19 +59,19 @@ TEST_P(Layouts, AreFoundFromTheContent) {
 // 102 sectors of 2352 bytes are also exactly 98 sectors of 2448: the content decides.
 INSTANTIATE_TEST_SUITE_P(
     Table, Layouts,
-    ::testing::Values(LayoutCase{"Cooked2048", spec(2048), 40, 2048, false, 0, 0},
-                      LayoutCase{"Mode2_2336", spec(2336, DataMode::Form1), 40, 2336, false, 8, 0},
-                      LayoutCase{"Raw2352Mode1", spec(2352), 40, 2352, true, 16, 0},
-                      LayoutCase{"Raw2352Form1", spec(2352, DataMode::Form1), 40, 2352, true, 24, 0},
-                      LayoutCase{"Raw2352Mixed", spec(2352, DataMode::Mixed), 40, 2352, true, 24, 0},
-                      LayoutCase{"Raw2448P0", spec(2448), 40, 2448, true, 16, 0},
-                      LayoutCase{"Raw2448P1", spec(2448, DataMode::Mode1, false, Subchannel::InterleavedP1), 40, 2448, true, 16, 0},
-                      LayoutCase{"Raw2448Packed", spec(2448, DataMode::Form1, false, Subchannel::Packed), 40, 2448, true, 24, 0},
-                      LayoutCase{"Raw2352Pregap", spec(2352, DataMode::Mode1, true), 40, 2352, true, 16, 150},
-                      LayoutCase{"Raw2448Pregap", spec(2448, DataMode::Mode1, true), 40, 2448, true, 16, 150},
-                      LayoutCase{"Cooked2048Pregap", spec(2048, DataMode::Mode1, true), 40, 2048, false, 0, 150},
-                      LayoutCase{"Mode2_2336Pregap", spec(2336, DataMode::Form1, true), 40, 2336, false, 8, 150},
-                      LayoutCase{"Raw2352SizeAlsoFits2448", spec(2352), 102, 2352, true, 16, 0}),
+    ::testing::Values(LayoutCase{"Cooked2048", recipe(2048), 40, 2048, false, 0, 0},
+                      LayoutCase{"Mode2_2336", recipe(2336, DataMode::Form1), 40, 2336, false, 8, 0},
+                      LayoutCase{"Raw2352Mode1", recipe(2352), 40, 2352, true, 16, 0},
+                      LayoutCase{"Raw2352Form1", recipe(2352, DataMode::Form1), 40, 2352, true, 24, 0},
+                      LayoutCase{"Raw2352Mixed", recipe(2352, DataMode::Mixed), 40, 2352, true, 24, 0},
+                      LayoutCase{"Raw2448P0", recipe(2448), 40, 2448, true, 16, 0},
+                      LayoutCase{"Raw2448P1", recipe(2448, DataMode::Mode1, false, Subchannel::InterleavedP1), 40, 2448, true, 16, 0},
+                      LayoutCase{"Raw2448Packed", recipe(2448, DataMode::Form1, false, Subchannel::Packed), 40, 2448, true, 24, 0},
+                      LayoutCase{"Raw2352Pregap", recipe(2352, DataMode::Mode1, true), 40, 2352, true, 16, 150},
+                      LayoutCase{"Raw2448Pregap", recipe(2448, DataMode::Mode1, true), 40, 2448, true, 16, 150},
+                      LayoutCase{"Cooked2048Pregap", recipe(2048, DataMode::Mode1, true), 40, 2048, false, 0, 150},
+                      LayoutCase{"Mode2_2336Pregap", recipe(2336, DataMode::Form1, true), 40, 2336, false, 8, 150},
+                      LayoutCase{"Raw2352SizeAlsoFits2448", recipe(2352), 102, 2352, true, 16, 0}),
     testing::RowName());
 
 TEST(Layout, SectorCountMultipleOf51IsAlsoAMultipleOf2448) {
@@ -86,7 +86,7 @@ TEST(Layout, AudioOnlyHasNoDataTrack) {
 }
 
 TEST(Layout, TruncatedLastSectorStillDetects) {
-    std::vector<uint8_t> image = fixtures::makeRawImage(spec(2352), fixtures::minimalIso(40));
+    std::vector<uint8_t> image = fixtures::makeRawImage(recipe(2352), fixtures::minimalIso(40));
     image.resize(image.size() - 1000);
     const Detection d = detect(image);
     ASSERT_EQ(d.failure, DetectFailure::None);
@@ -103,7 +103,7 @@ TEST(Layout, UdfOnlyIsMarkedAsSuch) {
         d[6] = 1;
     }
     for (int size : {2048, 2352}) {
-        const Detection d = detect(fixtures::makeRawImage(spec(size), iso));
+        const Detection d = detect(fixtures::makeRawImage(recipe(size), iso));
         ASSERT_EQ(d.failure, DetectFailure::None) << size;
         EXPECT_EQ(d.layout.sectorSize, size);
         EXPECT_EQ(d.layout.mark, FileSystemMark::UdfOnly) << size;
@@ -111,7 +111,7 @@ TEST(Layout, UdfOnlyIsMarkedAsSuch) {
 }
 
 TEST(Layout, ScrambledDumpIsRecognised) {
-    std::vector<uint8_t> image = fixtures::makeRawImage(spec(2352), fixtures::minimalIso(40));
+    std::vector<uint8_t> image = fixtures::makeRawImage(recipe(2352), fixtures::minimalIso(40));
     const uint8_t scrambler[4] = {0x01, 0x80, 0x00, 0x60};  // ECMA-130 Annex B, bytes 12..15
     for (size_t s = 0; s < image.size() / 2352; ++s)
         for (int i = 0; i < 4; ++i) image[s * 2352 + 12 + size_t(i)] ^= scrambler[i];
@@ -121,7 +121,7 @@ TEST(Layout, ScrambledDumpIsRecognised) {
 TEST(Layout, DescriptorAwayFromItsPlaceIsFoundByTheScan) {
     // 5 sectors of something else before the data track: neither sync at 0 nor a
     // descriptor at sector 16.
-    const std::vector<uint8_t> track = fixtures::makeRawImage(spec(2352), fixtures::minimalIso(40));
+    const std::vector<uint8_t> track = fixtures::makeRawImage(recipe(2352), fixtures::minimalIso(40));
     const size_t junk = 5 * 2352 + 100;
     std::vector<uint8_t> image(junk + track.size(), 0x55);
     std::copy(track.begin(), track.end(), image.begin() + std::ptrdiff_t(junk));

@@ -23,7 +23,7 @@ using testing::writeText;
 const std::string kPlaceholder = "temp\r\n";
 
 std::vector<uint8_t> rawImage(uint32_t blocks = 60) {
-    return fixtures::makeRawImage(fixtures::RawImageSpec{}, fixtures::minimalIso(blocks));
+    return fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(blocks));
 }
 
 struct FailureRow {
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutputContract, SuccessReplacesThePlaceholder) {
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
-    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageSpec{}, iso));
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, iso));
     writeText(dir.file("OUT.ISO"), kPlaceholder);
     const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
@@ -235,7 +235,7 @@ TEST(OutputContract, InputRemovedWhileReadIsStillReadWhole) {
     // from the open handle and the result is complete.
     TempDir dir;
     const std::vector<uint8_t> iso = fixtures::minimalIso(200);
-    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageSpec{}, iso));
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, iso));
     ConvertOptions options;
     options.bufferSectors = 8;
     const std::string input = dir.file("game.bin");

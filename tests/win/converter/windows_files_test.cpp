@@ -99,9 +99,9 @@ std::wstring shortName(const std::wstring& path) {
 }
 
 std::vector<uint8_t> rawImage(const std::vector<uint8_t>& iso, int audioTracks = 0) {
-    fixtures::RawImageSpec spec;
-    spec.audioTracks = audioTracks;
-    return fixtures::makeRawImage(spec, iso);
+    fixtures::RawImageRecipe recipe;
+    recipe.audioTracks = audioTracks;
+    return fixtures::makeRawImage(recipe, iso);
 }
 
 TEST(WindowsFiles, InputAsOutputUnderItsShortAliasIsRefused) {
@@ -138,11 +138,11 @@ TEST(WindowsFiles, NonAsciiNamesWorkBothWays) {
 TEST(WindowsFiles, CueIsFoundFromTheShortInputName) {
     Folder folder;
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
-    fixtures::RawImageSpec spec;
-    spec.audioTracks = 1;
+    fixtures::RawImageRecipe recipe;
+    recipe.audioTracks = 1;
     const std::wstring input = folder.file(L"My Long Game Name.bin");
-    ASSERT_TRUE(write(input, fixtures::makeRawImage(spec, iso)));
-    ASSERT_TRUE(writeText(folder.file(L"my long game name.CUE"), fixtures::cueSheet(spec, 60, "My Long Game Name.bin", {})));
+    ASSERT_TRUE(write(input, fixtures::makeRawImage(recipe, iso)));
+    ASSERT_TRUE(writeText(folder.file(L"my long game name.CUE"), fixtures::cueSheet(recipe, 60, "My Long Game Name.bin", {})));
     const std::wstring shortInput = shortName(input);
     ASSERT_NE(shortInput, input) << "no 8.3 alias here";
     const std::wstring output = folder.file(L"OUT.ISO");
