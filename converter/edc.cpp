@@ -7,6 +7,11 @@
 #include <immintrin.h>
 #define VELMORA_EDC_CLMUL 1
 #endif
+// 64-byte registers on 64-bit builds only: 32-bit Windows cannot keep them aligned on
+// its stack.
+#if defined(__x86_64__)
+#define VELMORA_EDC_CLMUL512 1
+#endif
 
 namespace velmora {
 namespace {
@@ -69,25 +74,32 @@ uint64_t reflectedPowerOfX(unsigned n) {  // x^n mod P, coefficient of x^m in bi
     return out;
 }
 
-struct FoldConstants {  // (for H, for L) per folding distance
-    uint64_t by512[2], by128[2];
+struct FoldConstant {
+    uint64_t forH, forL;
+};
+
+FoldConstant foldBy(unsigned bits) { return {reflectedPowerOfX(bits + 63), reflectedPowerOfX(bits - 1)}; }
+
+struct FoldConstants {
+    FoldConstant by2048, by512, by384, by256, by128;
 };
 
 const FoldConstants& foldConstants() {
-    static const FoldConstants k{{reflectedPowerOfX(512 + 63), reflectedPowerOfX(512 - 1)},
-                                 {reflectedPowerOfX(128 + 63), reflectedPowerOfX(128 - 1)}};
+    static const FoldConstants k{foldBy(2048), foldBy(512), foldBy(384), foldBy(256), foldBy(128)};
     return k;
 }
 
 // Macros rather than helpers: vector values cannot cross function boundaries on i686
 // without changing the calling convention.
+#define VELMORA_K128(c) _mm_set_epi64x(static_cast<long long>((c).forL), static_cast<long long>((c).forH))
 #define VELMORA_LOAD(at) _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))
 #define VELMORA_FOLD(x, k) _mm_xor_si128(_mm_clmulepi64_si128((x), (k), 0x00), _mm_clmulepi64_si128((x), (k), 0x11))
 
-__attribute__((target("pclmul,sse2"))) uint32_t edcByClmul(const uint8_t* p, size_t size, uint32_t crc) {
+__attribute__((target("pclmul,sse2"))) uint32_t edcByClmul128(const uint8_t* p, size_t size, uint32_t crc) {
+    if (size < 64) return edcByTables(p, size, crc);
     const FoldConstants& c = foldConstants();
-    const __m128i by512 = _mm_set_epi64x(static_cast<long long>(c.by512[1]), static_cast<long long>(c.by512[0]));
-    const __m128i by128 = _mm_set_epi64x(static_cast<long long>(c.by128[1]), static_cast<long long>(c.by128[0]));
+    const __m128i by512 = VELMORA_K128(c.by512);
+    const __m128i by128 = VELMORA_K128(c.by128);
     __m128i x0 = _mm_xor_si128(VELMORA_LOAD(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
     __m128i x1 = VELMORA_LOAD(p + 16), x2 = VELMORA_LOAD(p + 32), x3 = VELMORA_LOAD(p + 48);
     p += 64;
@@ -106,24 +118,109 @@ __attribute__((target("pclmul,sse2"))) uint32_t edcByClmul(const uint8_t* p, siz
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x3);
     return edcByTables(p, size, edcByTables(last, sizeof last, 0));
 }
-#undef VELMORA_LOAD
-#undef VELMORA_FOLD
 
-bool haveClmul() {
+bool haveClmul128() {
     static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
     return have;
 }
+
+#ifdef VELMORA_EDC_CLMUL512
+// The same folding four blocks to a register and four registers at a time: 256 bytes a
+// step, which keeps a 2064-byte sector's check in the time its bytes take to arrive.
+// Each 64-byte register is folded lane by lane; at the end its four lanes are folded
+// onto the last one by 384, 256 and 128 bits.
+// (set rather than the broadcast and lane-extract intrinsics, which GCC 12 warns about.)
+#define VELMORA_K512(c) _mm512_set4_epi64(static_cast<long long>((c).forL), static_cast<long long>((c).forH), \
+                                          static_cast<long long>((c).forL), static_cast<long long>((c).forH))
+#define VELMORA_LOAD512(at) _mm512_loadu_si512(static_cast<const void*>(at))
+#define VELMORA_FOLD512(x, k) \
+    _mm512_xor_si512(_mm512_clmulepi64_epi128((x), (k), 0x00), _mm512_clmulepi64_epi128((x), (k), 0x11))
+// Folded x, xor the next data: one three-way XOR.
+#define VELMORA_FOLD512_INTO(x, k, at) \
+    _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128((x), (k), 0x00), _mm512_clmulepi64_epi128((x), (k), 0x11), \
+                              VELMORA_LOAD512(at), 0x96)
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint32_t edcByClmul512(const uint8_t* p, size_t size,
+                                                                                   uint32_t crc) {
+    if (size < 256) return edcByClmul128(p, size, crc);
+    const FoldConstants& c = foldConstants();
+    const __m512i by2048 = VELMORA_K512(c.by2048);
+    const __m512i by512 = VELMORA_K512(c.by512);
+    __m512i x0 = _mm512_xor_si512(VELMORA_LOAD512(p), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, static_cast<long long>(crc)));
+    __m512i x1 = VELMORA_LOAD512(p + 64), x2 = VELMORA_LOAD512(p + 128), x3 = VELMORA_LOAD512(p + 192);
+    p += 256;
+    size -= 256;
+    for (; size >= 256; p += 256, size -= 256) {
+        x0 = VELMORA_FOLD512_INTO(x0, by2048, p);
+        x1 = VELMORA_FOLD512_INTO(x1, by2048, p + 64);
+        x2 = VELMORA_FOLD512_INTO(x2, by2048, p + 128);
+        x3 = VELMORA_FOLD512_INTO(x3, by2048, p + 192);
+    }
+    x1 = _mm512_xor_si512(VELMORA_FOLD512(x0, by512), x1);
+    x2 = _mm512_xor_si512(VELMORA_FOLD512(x1, by512), x2);
+    x3 = _mm512_xor_si512(VELMORA_FOLD512(x2, by512), x3);
+    for (; size >= 64; p += 64, size -= 64) x3 = VELMORA_FOLD512_INTO(x3, by512, p);
+    const __m128i by384 = VELMORA_K128(c.by384), by256 = VELMORA_K128(c.by256), by128 = VELMORA_K128(c.by128);
+    uint8_t lanes[64];
+    _mm512_storeu_si512(static_cast<void*>(lanes), x3);
+    __m128i x = _mm_xor_si128(_mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes), by384), VELMORA_FOLD(VELMORA_LOAD(lanes + 16), by256)),
+                              _mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes + 32), by128), VELMORA_LOAD(lanes + 48)));
+    for (; size >= 16; p += 16, size -= 16) x = _mm_xor_si128(VELMORA_FOLD(x, by128), VELMORA_LOAD(p));
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
+    return edcByTables(p, size, edcByTables(last, sizeof last, 0));
+}
+#undef VELMORA_K512
+#undef VELMORA_LOAD512
+#undef VELMORA_FOLD512
+#undef VELMORA_FOLD512_INTO
+
+bool haveClmul512() {
+    static const bool have = haveClmul128() && __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("vpclmulqdq");
+    return have;
+}
+#endif
+#undef VELMORA_K128
+#undef VELMORA_LOAD
+#undef VELMORA_FOLD
 #endif
 
 }  // namespace
 
-uint32_t edc(const uint8_t* data, size_t size, uint32_t crc) {
+bool edcMethodAvailable(EdcMethod method) {
+    switch (method) {
+        case EdcMethod::Tables: return true;
 #ifdef VELMORA_EDC_CLMUL
-    if (size >= 64 && haveClmul()) return edcByClmul(data, size, crc);
+        case EdcMethod::Clmul128: return haveClmul128();
+#endif
+#ifdef VELMORA_EDC_CLMUL512
+        case EdcMethod::Clmul512: return haveClmul512();
+#endif
+        default: return false;
+    }
+}
+
+uint32_t edcWith(EdcMethod method, const uint8_t* data, size_t size, uint32_t crc) {
+    switch (method) {
+#ifdef VELMORA_EDC_CLMUL
+        case EdcMethod::Clmul128: return edcByClmul128(data, size, crc);
+#endif
+#ifdef VELMORA_EDC_CLMUL512
+        case EdcMethod::Clmul512: return edcByClmul512(data, size, crc);
+#endif
+        default: return edcByTables(data, size, crc);
+    }
+}
+
+uint32_t edc(const uint8_t* data, size_t size, uint32_t crc) {
+#ifdef VELMORA_EDC_CLMUL512
+    if (haveClmul512()) return edcByClmul512(data, size, crc);
+#endif
+#ifdef VELMORA_EDC_CLMUL
+    if (haveClmul128()) return edcByClmul128(data, size, crc);
 #endif
     return edcByTables(data, size, crc);
 }
-
-uint32_t edcPortable(const uint8_t* data, size_t size, uint32_t crc) { return edcByTables(data, size, crc); }
 
 }  // namespace velmora

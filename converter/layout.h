@@ -11,6 +11,10 @@ namespace velmora {
 // Enough for sector 16 after a 150-sector pregap at 2448 bytes a sector, and for the
 // bounded scan for a volume descriptor.
 constexpr size_t kDetectionBytes = 4u << 20;
+// Enough for everything but that scan: sector 16 after the pregap at 2448 bytes a
+// sector and its 2048 bytes of descriptor lie within the first 408 KiB.
+constexpr size_t kQuickDetectionBytes = 512u << 10;
+static_assert(kQuickDetectionBytes >= (150 + 16) * 2448 + 24 + 2048, "the quick look misses sector 16");
 
 enum class FileSystemMark { Iso9660, UdfOnly, None };
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -235,6 +238,10 @@ bool stderrIsConsole() {
 
 uint32_t processId() { return GetCurrentProcessId(); }
 
+ReadBuffer::ReadBuffer(size_t size) : data_(new uint8_t[std::max<size_t>(size, 1)]), size_(size) {}
+
+ReadBuffer::~ReadBuffer() { delete[] data_; }
+
 #else  // POSIX
 
 namespace {
@@ -387,6 +394,19 @@ std::vector<std::string> listFolder(const std::string& folder) {
 
 std::string longPathName(const std::string& path) { return path; }
 
+ReadBuffer::ReadBuffer(size_t size) : size_(size) {
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t whole = (std::max<size_t>(size, 1) + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, kHugePage, whole) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(memory, whole, MADV_HUGEPAGE);  // a hint: without huge pages, small ones
+#endif
+    data_ = static_cast<uint8_t*>(memory);
+}
+
+ReadBuffer::~ReadBuffer() { std::free(data_); }
+
 void prepareConsole() {}
 
 char separator() { return '/'; }
@@ -395,6 +415,17 @@ bool stderrIsConsole() { return ::isatty(2) == 1; }
 uint32_t processId() { return uint32_t(::getpid()); }
 
 #endif
+
+ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+}
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t limit) {
     InputFile file;

@@ -66,6 +66,24 @@ private:
     std::vector<uint8_t> gathered_;  // where writePieces gathers without writev
 };
 
+// Memory that file contents are read into, left as the system gives it (not cleared).
+// Every fresh page costs a fault, and on virtual machines a fault costs far more than
+// copying the page: where the system has huge pages, one 2 MiB page holds all the
+// chunks of a conversion (the reads into it are faster too, with fewer TLB misses).
+class ReadBuffer {
+public:
+    explicit ReadBuffer(size_t size);
+    ReadBuffer(ReadBuffer&& other) noexcept;
+    ReadBuffer& operator=(ReadBuffer&& other) noexcept;
+    ~ReadBuffer();
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 bool removeFile(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter/ecc.h"
+#include "converter/read_ahead.h"
 
 namespace velmora {
 namespace {
@@ -25,6 +26,7 @@ void rememberForm2(std::vector<SectorRun>& runs, int64_t lba) {
 
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
 // 2048 user bytes lie, so that they are written out without being copied together.
+// Runs on the reading thread; one plan per read-ahead buffer.
 class SectorChecker {
 public:
     struct ChunkPlan {
@@ -32,13 +34,15 @@ public:
         size_t dataSectors = 0;         // fewer than the chunk holds: the track ended
     };
 
-    SectorChecker(const SourcePlan& plan, size_t bufferSectors)
-        : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), openEnded_(!plan.trackSectors) {
-        plan_.offsets.resize(bufferSectors);
+    SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots)
+        : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), openEnded_(!plan.trackSectors),
+          plans_(slots) {
+        for (ChunkPlan& p : plans_) p.offsets.resize(bufferSectors);
     }
 
-    void check(uint8_t* data, size_t size) {
-        ChunkPlan& plan = plan_;
+    // False once the track has ended in this chunk: nothing after it is data.
+    bool check(size_t slot, uint8_t* data, size_t size) {
+        ChunkPlan& plan = plans_[slot];
         const size_t count = size / stride_;
         plan.dataSectors = count;
         for (size_t i = 0; i < count; ++i) {
@@ -46,13 +50,14 @@ public:
             if (offset < 0) {
                 plan.dataSectors = i;
                 ended_ = true;
-                return;
+                return false;
             }
             plan.offsets[i] = uint32_t(i * stride_ + size_t(offset));
         }
+        return true;
     }
 
-    const ChunkPlan& plan() const { return plan_; }
+    const ChunkPlan& plan(size_t slot) const { return plans_[slot]; }
     const StreamStats& stats() const { return stats_; }
 
 private:
@@ -89,7 +94,7 @@ private:
     const Layout& layout_;
     const size_t stride_;
     const bool openEnded_;
-    ChunkPlan plan_;
+    std::vector<ChunkPlan> plans_;
     StreamStats stats_;
     int64_t nextIndex_ = 0;
     bool ended_ = false;
@@ -117,42 +122,41 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
-    SectorChecker checker(plan, bufferSectors);
-    // One thread and one buffer, small enough to stay in the processor's cache from the
-    // read through the check to the write (measured: a reading thread with two buffers,
-    // whose bytes the writing thread then fetches from the other core, was slower).
-    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(bufferSectors * stride, totalBytes)));
+    SectorChecker checker(plan, bufferSectors, kReadAheadBuffers);
     uint64_t done = 0, after = 0;
-    while (done < sectors) {
-        const size_t want = size_t(std::min<uint64_t>(buffer.size(), (sectors - done) * stride));
-        const int64_t got = input.read(buffer.data(), want);
-        if (got < 0)
-            return StreamFailure{ExitCode::InputUnusable, "cannot read '" + plan.imagePath + "': " + input.error() + "."};
-        if (size_t(got) < want) {
-            return StreamFailure{ExitCode::InputChanged,
-                                 "'" + plan.imagePath + "' became shorter while it was read (" +
-                                     std::to_string(input.size()) + " bytes now, " +
-                                     std::to_string(begin + totalBytes) +
-                                     " expected): leave the image alone until the conversion ends, then try again."};
+    {
+        ReadAhead::Prepare check;
+        if (!cooked) check = [&checker](size_t slot, uint8_t* data, size_t size) { return checker.check(slot, data, size); };
+        ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, kReadAheadBuffers, check);
+        while (done < sectors) {
+            const ReadAhead::Chunk chunk = reader.next();
+            if (chunk.failed)
+                return StreamFailure{ExitCode::InputUnusable, "cannot read '" + plan.imagePath + "': " + reader.error() + "."};
+            if (chunk.size == 0 || chunk.truncated) {
+                return StreamFailure{ExitCode::InputChanged,
+                                     "'" + plan.imagePath + "' became shorter while it was read (" +
+                                         std::to_string(input.size()) + " bytes now, " +
+                                         std::to_string(begin + totalBytes) +
+                                         " expected): leave the image alone until the conversion ends, then try again."};
+            }
+            const size_t count = chunk.size / size_t(stride);
+            size_t data = count;
+            if (cooked) {
+                if (!sink.write(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
+            } else {
+                const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
+                data = chunkPlan.dataSectors;
+                if (data > 0 && !sink.writeBlocks(chunk.data, chunkPlan.offsets.data(), data))
+                    return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
+            }
+            done += data;
+            if (progress) progress(done * stride, totalBytes);
+            if (data < count) {
+                after = sectors - done;
+                break;
+            }
         }
-        const size_t count = want / size_t(stride);
-        size_t data = count;
-        if (cooked) {
-            if (!sink.write(buffer.data(), want)) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
-        } else {
-            checker.check(buffer.data(), want);
-            const SectorChecker::ChunkPlan& chunkPlan = checker.plan();
-            data = chunkPlan.dataSectors;
-            if (data > 0 && !sink.writeBlocks(buffer.data(), chunkPlan.offsets.data(), data))
-                return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
-        }
-        done += data;
-        if (progress) progress(done * stride, totalBytes);
-        if (data < count) {
-            after = sectors - done;
-            break;
-        }
-    }
+    }  // the reading thread has ended: its findings are complete
     const uint64_t partial = stats.partialBytes;
     stats = checker.stats();
     stats.sectors = done;

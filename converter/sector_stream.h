@@ -17,10 +17,11 @@
 namespace velmora {
 
 // 256 raw sectors (600 KiB) per read: enough that system calls do not count, and small
-// enough that a chunk is still in the processor's cache when it is checked and copied
-// out (measured: 1536-sector chunks were half as fast, 128 and 512 slower too). One
-// buffer and the output stay far below 32 MiB.
+// enough that the chunks being read, checked and written stay in the processor's cache
+// (measured with three buffers: 64 and 128 sectors were slower, 512 and 1024 too). The
+// buffers stay far below 32 MiB.
 constexpr size_t kDefaultBufferSectors = 256;
+constexpr size_t kReadAheadBuffers = 3;  // one being read, one waiting, one being written
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
 
 struct SectorRun {

@@ -35,15 +35,15 @@ std::string minutesAndSeconds(uint64_t sectors) {
 }
 
 struct Sample {
-    std::vector<uint8_t> head;
+    os::ReadBuffer head{0};
     uint8_t tail[kContainerTailBytes] = {};
     size_t tailSize = 0;
     uint64_t fileSize = 0;
     std::string error;
 };
 
-// The first bytes from `offset` (for detection) and the file's last bytes.
-Sample sample(const std::string& path, uint64_t offset) {
+// The first `headBytes` from `offset` (for detection) and the file's last bytes.
+Sample sample(const std::string& path, uint64_t offset, size_t headBytes) {
     Sample s;
     os::InputFile file;
     if (!file.open(path)) {
@@ -52,7 +52,7 @@ Sample sample(const std::string& path, uint64_t offset) {
     }
     s.fileSize = file.size();
     const uint64_t available = s.fileSize > offset ? s.fileSize - offset : 0;
-    s.head.resize(size_t(std::min<uint64_t>(available, kDetectionBytes)));
+    s.head = os::ReadBuffer(size_t(std::min<uint64_t>(available, headBytes)));
     if (!file.seek(offset) || file.read(s.head.data(), s.head.size()) != int64_t(s.head.size())) {
         s.error = "cannot read " + quoted(path) + ": " + file.error();
         return s;
@@ -63,12 +63,29 @@ Sample sample(const std::string& path, uint64_t offset) {
     return s;
 }
 
+// The layout of the track at `offset`, from a first look at its start. Only when that
+// finds no data track is the whole of kDetectionBytes read: a sync or a descriptor where
+// it belongs lies within kQuickDetectionBytes, and only the scan for a misplaced
+// descriptor needs more. (Reading and paging in 4 MiB took longer than the rest of the
+// start of a conversion together.)
+Detection sampleAndDetect(const std::string& path, uint64_t offset, Sample& s) {
+    s = sample(path, offset, kQuickDetectionBytes);
+    if (!s.error.empty()) return {};
+    const uint64_t trackBytes = s.fileSize > offset ? s.fileSize - offset : 0;
+    Detection d = detectLayout(s.head.data(), s.head.size(), trackBytes);
+    if (d.failure == DetectFailure::NoDataTrack && s.head.size() == kQuickDetectionBytes) {
+        s = sample(path, offset, kDetectionBytes);
+        if (s.error.empty()) d = detectLayout(s.head.data(), s.head.size(), trackBytes);
+    }
+    return d;
+}
+
 PlanResult planFromContent(const std::string& path) {
-    const Sample s = sample(path, 0);
+    Sample s;
+    const Detection d = sampleAndDetect(path, 0, s);
     if (!s.error.empty()) return failure(ExitCode::InputUnusable, s.error);
     if (const char* name = foreignContainer(s.head.data(), s.head.size(), s.tail, s.tailSize))
         return failure(ExitCode::NotAnImage, quoted(path) + " is not a raw CD image but " + name + ".");
-    const Detection d = detectLayout(s.head.data(), s.head.size(), s.fileSize);
     switch (d.failure) {
         case DetectFailure::None: break;
         case DetectFailure::Empty:
@@ -143,9 +160,9 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
             continue;
         }
         if (chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
-        const Sample s = sample(files[t.file].path, t.offset);
+        Sample s;
+        const Detection d = sampleAndDetect(files[t.file].path, t.offset, s);
         if (!s.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, s.error);
-        const Detection d = detectLayout(s.head.data(), s.head.size(), s.fileSize - t.offset);
         if (d.failure != DetectFailure::None) continue;
         if (!chosen || d.layout.mark != FileSystemMark::None) {
             chosen = &t;

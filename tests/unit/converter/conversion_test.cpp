@@ -293,6 +293,22 @@ TEST(CueAndData, CueBesideTheImageWithAnotherCaseIsUsed) {
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
 }
 
+// The first look at an image covers its first 512 KiB; a data track that only the scan
+// for its descriptor finds, further in, needs the second, longer look.
+TEST(ContentOnly, DataTrackBehindAMegabyteOfOtherBytesIsFound) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    const std::vector<uint8_t> track = fixtures::makeRawImage(fixtures::RawImageRecipe{}, iso);
+    const size_t junk = (size_t(1) << 20) + 100;
+    std::vector<uint8_t> image(junk + track.size(), 0x55);
+    std::copy(track.begin(), track.end(), image.begin() + std::ptrdiff_t(junk));
+    writeBytes(dir.file("game.bin"), image);
+    const Conversion c = convert(dir.file("game.bin"), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_EQ(c.plan.layout.start, junk);
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
+}
+
 // Sparse files: the holes cost no disk, the offsets go past 4 GiB.
 constexpr uint64_t kBeyond4GiB = (4ull << 30) + 2352ull * 1000;
 

@@ -2,6 +2,7 @@
 // damage that can and cannot be repaired.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "converter/ecc.h"
@@ -26,16 +27,25 @@ TEST(Edc, GivesTheSameResultInPiecesAsInOneGo) {
         EXPECT_EQ(edc(data.data() + cut, data.size() - cut, edc(data.data(), cut)), edc(data.data(), data.size())) << cut;
 }
 
-TEST(Edc, FastPathAgreesWithTheTablesAtEveryLengthAndAlignment) {
+TEST(Edc, EveryMethodAgreesWithTheTablesAtEveryLengthAndAlignment) {
     std::vector<uint8_t> data(4200);
     uint32_t x = 7;
     for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
-    for (size_t length = 0; length <= 2400; ++length) {
-        const size_t shift = length % 13;
-        const uint32_t start = x = x * 1103515245u + 12345u;
-        ASSERT_EQ(edc(data.data() + shift, length, start), edcPortable(data.data() + shift, length, start)) << length;
+    for (EdcMethod method : {EdcMethod::Clmul128, EdcMethod::Clmul512}) {
+        if (!edcMethodAvailable(method)) {
+            std::printf("[ SKIPPED  ] EDC method %d: not on this build or processor\n", int(method));
+            continue;
+        }
+        for (size_t length = 0; length <= 2400; ++length) {
+            const size_t shift = length % 13;
+            const uint32_t start = x = x * 1103515245u + 12345u;
+            ASSERT_EQ(edcWith(method, data.data() + shift, length, start),
+                      edcWith(EdcMethod::Tables, data.data() + shift, length, start))
+                << "method " << int(method) << ", length " << length;
+        }
+        EXPECT_EQ(edcWith(method, data.data(), data.size()), edcWith(EdcMethod::Tables, data.data(), data.size()));
     }
-    EXPECT_EQ(edc(data.data(), data.size()), edcPortable(data.data(), data.size()));
+    EXPECT_EQ(edc(data.data(), data.size()), edcWith(EdcMethod::Tables, data.data(), data.size()));
 }
 
 // A real image, its sector size and where its first sector starts.
