@@ -7,10 +7,10 @@
 #include <immintrin.h>
 #define VELMORA_EDC_CLMUL 1
 #endif
-// 64-byte registers on 64-bit builds only: 32-bit Windows cannot keep them aligned on
-// its stack.
+// 32- and 64-byte registers on 64-bit builds only: 32-bit Windows cannot keep them
+// aligned on its stack.
 #if defined(__x86_64__)
-#define VELMORA_EDC_CLMUL512 1
+#define VELMORA_EDC_WIDE 1
 #endif
 
 namespace velmora {
@@ -81,11 +81,11 @@ struct FoldConstant {
 FoldConstant foldBy(unsigned bits) { return {reflectedPowerOfX(bits + 63), reflectedPowerOfX(bits - 1)}; }
 
 struct FoldConstants {
-    FoldConstant by2048, by512, by384, by256, by128;
+    FoldConstant by2048, by1024, by512, by384, by256, by128;
 };
 
 const FoldConstants& foldConstants() {
-    static const FoldConstants k{foldBy(2048), foldBy(512), foldBy(384), foldBy(256), foldBy(128)};
+    static const FoldConstants k{foldBy(2048), foldBy(1024), foldBy(512), foldBy(384), foldBy(256), foldBy(128)};
     return k;
 }
 
@@ -124,7 +124,53 @@ bool haveClmul128() {
     return have;
 }
 
-#ifdef VELMORA_EDC_CLMUL512
+#ifdef VELMORA_EDC_WIDE
+// The same folding two blocks to a register and four registers at a time: 128 bytes a
+// step, for processors with 256-bit carry-less multiplication but not the 512-bit kind.
+#define VELMORA_K256(c) _mm256_set_epi64x(static_cast<long long>((c).forL), static_cast<long long>((c).forH), \
+                                          static_cast<long long>((c).forL), static_cast<long long>((c).forH))
+#define VELMORA_LOAD256(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+#define VELMORA_FOLD256(x, k) \
+    _mm256_xor_si256(_mm256_clmulepi64_epi128((x), (k), 0x00), _mm256_clmulepi64_epi128((x), (k), 0x11))
+
+__attribute__((target("avx2,vpclmulqdq,pclmul,sse2"))) uint32_t edcByClmul256(const uint8_t* p, size_t size,
+                                                                                uint32_t crc) {
+    if (size < 128) return edcByClmul128(p, size, crc);
+    const FoldConstants& c = foldConstants();
+    const __m256i by1024 = VELMORA_K256(c.by1024);
+    const __m256i by256 = VELMORA_K256(c.by256);
+    __m256i x0 = _mm256_xor_si256(VELMORA_LOAD256(p), _mm256_set_epi64x(0, 0, 0, static_cast<long long>(crc)));
+    __m256i x1 = VELMORA_LOAD256(p + 32), x2 = VELMORA_LOAD256(p + 64), x3 = VELMORA_LOAD256(p + 96);
+    p += 128;
+    size -= 128;
+    for (; size >= 128; p += 128, size -= 128) {
+        x0 = _mm256_xor_si256(VELMORA_FOLD256(x0, by1024), VELMORA_LOAD256(p));
+        x1 = _mm256_xor_si256(VELMORA_FOLD256(x1, by1024), VELMORA_LOAD256(p + 32));
+        x2 = _mm256_xor_si256(VELMORA_FOLD256(x2, by1024), VELMORA_LOAD256(p + 64));
+        x3 = _mm256_xor_si256(VELMORA_FOLD256(x3, by1024), VELMORA_LOAD256(p + 96));
+    }
+    x1 = _mm256_xor_si256(VELMORA_FOLD256(x0, by256), x1);
+    x2 = _mm256_xor_si256(VELMORA_FOLD256(x1, by256), x2);
+    x3 = _mm256_xor_si256(VELMORA_FOLD256(x2, by256), x3);
+    for (; size >= 32; p += 32, size -= 32) x3 = _mm256_xor_si256(VELMORA_FOLD256(x3, by256), VELMORA_LOAD256(p));
+    uint8_t lanes[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), x3);
+    const __m128i by128 = VELMORA_K128(c.by128);
+    __m128i x = _mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes), by128), VELMORA_LOAD(lanes + 16));
+    for (; size >= 16; p += 16, size -= 16) x = _mm_xor_si128(VELMORA_FOLD(x, by128), VELMORA_LOAD(p));
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);
+    return edcByTables(p, size, edcByTables(last, sizeof last, 0));
+}
+#undef VELMORA_K256
+#undef VELMORA_LOAD256
+#undef VELMORA_FOLD256
+
+bool haveClmul256() {
+    static const bool have = haveClmul128() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+    return have;
+}
+
 // The same folding four blocks to a register and four registers at a time: 256 bytes a
 // step, which keeps a 2064-byte sector's check in the time its bytes take to arrive.
 // Each 64-byte register is folded lane by lane; at the end its four lanes are folded
@@ -176,8 +222,7 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint32_t edcByClmul512
 #undef VELMORA_FOLD512_INTO
 
 bool haveClmul512() {
-    static const bool have = haveClmul128() && __builtin_cpu_supports("avx512f") &&
-                             __builtin_cpu_supports("vpclmulqdq");
+    static const bool have = haveClmul256() && __builtin_cpu_supports("avx512f");
     return have;
 }
 #endif
@@ -194,7 +239,8 @@ bool edcMethodAvailable(EdcMethod method) {
 #ifdef VELMORA_EDC_CLMUL
         case EdcMethod::Clmul128: return haveClmul128();
 #endif
-#ifdef VELMORA_EDC_CLMUL512
+#ifdef VELMORA_EDC_WIDE
+        case EdcMethod::Clmul256: return haveClmul256();
         case EdcMethod::Clmul512: return haveClmul512();
 #endif
         default: return false;
@@ -206,7 +252,8 @@ uint32_t edcWith(EdcMethod method, const uint8_t* data, size_t size, uint32_t cr
 #ifdef VELMORA_EDC_CLMUL
         case EdcMethod::Clmul128: return edcByClmul128(data, size, crc);
 #endif
-#ifdef VELMORA_EDC_CLMUL512
+#ifdef VELMORA_EDC_WIDE
+        case EdcMethod::Clmul256: return edcByClmul256(data, size, crc);
         case EdcMethod::Clmul512: return edcByClmul512(data, size, crc);
 #endif
         default: return edcByTables(data, size, crc);
@@ -214,8 +261,9 @@ uint32_t edcWith(EdcMethod method, const uint8_t* data, size_t size, uint32_t cr
 }
 
 uint32_t edc(const uint8_t* data, size_t size, uint32_t crc) {
-#ifdef VELMORA_EDC_CLMUL512
+#ifdef VELMORA_EDC_WIDE
     if (haveClmul512()) return edcByClmul512(data, size, crc);
+    if (haveClmul256()) return edcByClmul256(data, size, crc);
 #endif
 #ifdef VELMORA_EDC_CLMUL
     if (haveClmul128()) return edcByClmul128(data, size, crc);

@@ -8,8 +8,9 @@
 namespace velmora {
 
 // The ways of computing it, slowest first; all give the same result. Tables work
-// everywhere; the others fold 16 or 64 bytes at a time with carry-less multiplication.
-enum class EdcMethod { Tables, Clmul128, Clmul512 };
+// everywhere; the others fold 16, 32 or 64 bytes at a time with carry-less
+// multiplication.
+enum class EdcMethod { Tables, Clmul128, Clmul256, Clmul512 };
 
 // Whether this build and this processor can use `method`.
 bool edcMethodAvailable(EdcMethod method);

@@ -31,7 +31,7 @@ TEST(Edc, EveryMethodAgreesWithTheTablesAtEveryLengthAndAlignment) {
     std::vector<uint8_t> data(4200);
     uint32_t x = 7;
     for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
-    for (EdcMethod method : {EdcMethod::Clmul128, EdcMethod::Clmul512}) {
+    for (EdcMethod method : {EdcMethod::Clmul128, EdcMethod::Clmul256, EdcMethod::Clmul512}) {
         if (!edcMethodAvailable(method)) {
             std::printf("[ SKIPPED  ] EDC method %d: not on this build or processor\n", int(method));
             continue;
