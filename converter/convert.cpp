@@ -103,7 +103,8 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         const std::string why = temporary.error().empty() ? "write failed" : temporary.error();
         return "cannot write " + quoted(output) + ": " + why + ". Free some space or choose another disk.";
     };
-    if (auto failure = streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats))
+    if (auto failure =
+            streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead))
         return fail(c, failure->code, failure->code == ExitCode::OutputFailed ? writeFailure() : failure->text);
     if (!temporary.close()) return fail(c, ExitCode::OutputFailed, writeFailure());
 

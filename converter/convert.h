@@ -22,6 +22,7 @@ namespace velmora {
 
 struct ConvertOptions {
     size_t bufferSectors = kDefaultBufferSectors;
+    ReadAheadThread readAhead = ReadAheadThread::WhereCoresAllow;
     ProgressSink progress;
     // Fault injection for tests: the write that would pass this many bytes fails.
     std::optional<uint64_t> failWritesAfterBytes;

@@ -395,13 +395,19 @@ std::vector<std::string> listFolder(const std::string& folder) {
 std::string longPathName(const std::string& path) { return path; }
 
 ReadBuffer::ReadBuffer(size_t size) : size_(size) {
+    // Below a quarter of a huge page, the few small pages cost less than a huge one.
     constexpr size_t kHugePage = size_t(2) << 20;
-    const size_t whole = (std::max<size_t>(size, 1) + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = nullptr;
-    if (::posix_memalign(&memory, kHugePage, whole) != 0) throw std::bad_alloc();
+    if (size < kHugePage / 4) {
+        memory = std::malloc(std::max<size_t>(size, 1));
+        if (!memory) throw std::bad_alloc();
+    } else {
+        const size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+        if (::posix_memalign(&memory, kHugePage, whole) != 0) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    ::madvise(memory, whole, MADV_HUGEPAGE);  // a hint: without huge pages, small ones
+        ::madvise(memory, whole, MADV_HUGEPAGE);  // a hint: without huge pages, small ones
 #endif
+    }
     data_ = static_cast<uint8_t*>(memory);
 }
 

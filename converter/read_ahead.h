@@ -1,7 +1,9 @@
-// Sequential reading in whole chunks on a second thread, which also runs a preparation
-// (the sector checks) on each chunk it reads, so that the caller's thread only writes.
-// Reading and checking one chunk then overlap with writing the one before, each on its
-// own core: together they take about as long as the writing alone.
+// Sequential reading in whole chunks on a second thread, and a preparation (the sector
+// checks) of each chunk by whichever thread is free for it: the reading thread when it
+// is ahead, the caller's thread when its next chunk has been read but not yet prepared.
+// The work then spreads over two cores whichever of reading, preparing and the caller's
+// own work (writing) costs most on the machine at hand. Without the second thread (one
+// core), the caller's thread reads and prepares each chunk as it asks for it.
 #pragma once
 
 #include <condition_variable>
@@ -20,51 +22,66 @@ class ReadAhead {
 public:
     struct Chunk {
         uint8_t* data = nullptr;
-        size_t size = 0;       // 0 at the end; short of a full chunk when the file shrank
-        bool failed = false;   // a read error: error() says which
-        bool truncated = false; // the file ended before `total` bytes: not prepared
-        size_t slot = 0;       // which buffer, for the preparation's own per-buffer notes
+        size_t size = 0;         // 0 at the end
+        bool failed = false;     // a read error: error() says which
+        bool truncated = false;  // the file ended before `total` bytes: not prepared
+        size_t slot = 0;         // which buffer, for the preparation's own per-buffer notes
     };
-    // Runs on the reading thread on every full chunk before the caller gets it; false
-    // when nothing after this chunk is wanted.
-    using Prepare = std::function<bool(size_t slot, uint8_t* data, size_t size)>;
+    // Prepares full chunk number `index` (0 for the first) in buffer `slot`; false when
+    // nothing after this chunk is wanted. Runs on either thread, on different chunks at
+    // once: it may touch only the chunk and what belongs to its slot.
+    using Prepare = std::function<bool(size_t slot, uint64_t index, uint8_t* data, size_t size)>;
 
     // Reads `total` bytes of `file` from its current position, `chunkBytes` at a time,
-    // into `slots` buffers used in turn (at least two, so that there is overlap).
-    ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare);
+    // into `slots` buffers used in turn (at least two); on a thread of its own when
+    // `background`.
+    ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
+              bool background);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();
 
-    // The next chunk in file order; it stays valid until the following call.
+    // The next chunk in file order, prepared; it stays valid until the following call.
     Chunk next();
     const std::string& error() const { return error_; }
 
 private:
-    void run();
-
+    enum class State { Free, Reading, Read, Preparing, Ready };
     struct Slot {
         uint8_t* bytes = nullptr;  // in memory_
         size_t filled = 0;
-        bool ready = false;  // filled and not yet handed back
+        uint64_t index = 0;  // of the chunk in the file
         bool truncated = false;
+        State state = State::Free;
     };
+
+    void run();
+    bool canRead() const { return !done_ && slots_[readSlot_].state == State::Free; }
+    // Reads the next chunk into its buffer, with the lock released meanwhile.
+    void readNext(std::unique_lock<std::mutex>& lock);
+    // The oldest chunk that is read and waits for preparing, or nullptr. With the lock.
+    Slot* waitingChunk();
+    // Prepares `slot`, which the calling thread has claimed, with the lock released
+    // meanwhile; `lock` is held again on return.
+    void prepare(Slot& slot, std::unique_lock<std::mutex>& lock);
 
     os::InputFile& file_;
     const size_t chunkBytes_;
-    const uint64_t total_;
     const Prepare prepare_;
     os::ReadBuffer memory_;  // all the slots' bytes, one after another
     std::vector<Slot> slots_;
-    bool done_ = false;    // the reader has nothing more to give
-    bool failed_ = false;  // ... because a read failed
-    bool stop_ = false;    // the caller is gone
-    size_t nextSlot_ = 0;  // the one the caller gets next
-    bool holding_ = false; // the caller holds the one before it
+    uint64_t remaining_;    // bytes not yet read
+    uint64_t readIndex_ = 0;  // of the next chunk to read
+    size_t readSlot_ = 0;   // its buffer
+    bool done_;             // no more chunks will be read
+    bool failed_ = false;   // ... because a read failed
+    bool stop_ = false;     // the caller is gone
+    size_t nextSlot_ = 0;   // the one the caller gets next
+    bool holding_ = false;  // the caller holds the one before it
     std::string error_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::thread thread_;  // last: started once everything above exists
+    std::thread thread_;  // last: started once everything above exists; none without background
 };
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "converter/ecc.h"
 #include "converter/read_ahead.h"
@@ -24,32 +25,51 @@ void rememberForm2(std::vector<SectorRun>& runs, int64_t lba) {
     }
 }
 
+// Adds the findings of the next chunk to those of the chunks before it.
+void merge(StreamStats& into, const StreamStats& chunk) {
+    for (size_t k = 0; k < into.byKind.size(); ++k) into.byKind[k] += chunk.byKind[k];
+    into.repaired += chunk.repaired;
+    into.damaged += chunk.damaged;
+    for (int64_t lba : chunk.repairedLbas) remember(into.repairedLbas, lba);
+    for (int64_t lba : chunk.damagedLbas) remember(into.damagedLbas, lba);
+    for (const SectorRun& run : chunk.form2Runs) {
+        if (!into.form2Runs.empty() && into.form2Runs.back().firstLba + int64_t(into.form2Runs.back().count) == run.firstLba)
+            into.form2Runs.back().count += run.count;
+        else if (into.form2Runs.size() < kMaxForm2Runs)
+            into.form2Runs.push_back(run);
+    }
+}
+
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
 // 2048 user bytes lie, so that they are written out without being copied together.
-// Runs on the reading thread; one plan per read-ahead buffer.
+// Two chunks may be checked at once on two threads: all that a check finds goes to its
+// buffer's own plan, and the plans are merged in file order as the chunks are written.
 class SectorChecker {
 public:
     struct ChunkPlan {
         std::vector<uint32_t> offsets;  // of each data sector's user bytes in the chunk
         size_t dataSectors = 0;         // fewer than the chunk holds: the track ended
+        StreamStats stats;              // of this chunk's data sectors
     };
 
     SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots)
-        : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), openEnded_(!plan.trackSectors),
-          plans_(slots) {
+        : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), bufferSectors_(bufferSectors),
+          openEnded_(!plan.trackSectors), plans_(slots) {
         for (ChunkPlan& p : plans_) p.offsets.resize(bufferSectors);
     }
 
-    // False once the track has ended in this chunk: nothing after it is data.
-    bool check(size_t slot, uint8_t* data, size_t size) {
+    // Checks chunk number `index`; false once the track has ended in it: nothing after
+    // it is data.
+    bool check(size_t slot, uint64_t index, uint8_t* data, size_t size) {
         ChunkPlan& plan = plans_[slot];
+        plan.stats = StreamStats{};
         const size_t count = size / stride_;
+        const int64_t first = int64_t(index * bufferSectors_);
         plan.dataSectors = count;
         for (size_t i = 0; i < count; ++i) {
-            const auto offset = userData(data + i * stride_, nextIndex_++);
+            const auto offset = userData(data + i * stride_, first + int64_t(i), plan.stats);
             if (offset < 0) {
                 plan.dataSectors = i;
-                ended_ = true;
                 return false;
             }
             plan.offsets[i] = uint32_t(i * stride_ + size_t(offset));
@@ -58,20 +78,19 @@ public:
     }
 
     const ChunkPlan& plan(size_t slot) const { return plans_[slot]; }
-    const StreamStats& stats() const { return stats_; }
 
 private:
     // Checks sector `index` of the track in place and returns where its user data
     // begins, or -1 when it is not data: the track has ended (an audio track follows).
-    int userData(uint8_t* sector, int64_t index) {
-        if (ended_) return -1;
+    int userData(uint8_t* sector, int64_t index, StreamStats& stats) const {
         const int64_t lba = layout_.firstLba + index;
         if (!layout_.raw && layout_.sectorSize != 2336) return layout_.dataOffset;
+        uint8_t scratch[kRawSectorSize];
         uint8_t* raw = sector;
         if (layout_.sectorSize == 2336) {
-            writeSyncAndHeader(scratch_, lba, 2);
-            std::memcpy(scratch_ + k2336DataInRaw, sector, 2336);
-            raw = scratch_;
+            writeSyncAndHeader(scratch, lba, 2);
+            std::memcpy(scratch + k2336DataInRaw, sector, 2336);
+            raw = scratch;
         } else if (openEnded_ && !hasSync(raw) && headerAddress(raw) != lba + kPregapSectors) {
             return -1;
         }
@@ -79,43 +98,41 @@ private:
         const SectorHealth health = verifyAndRepair(raw, kind);
         if (health == SectorHealth::Repaired) {
             kind = classify(raw);  // the repair may have fixed the mode byte itself
-            ++stats_.repaired;
-            remember(stats_.repairedLbas, lba);
-            if (raw == scratch_) std::memcpy(sector, scratch_ + k2336DataInRaw, 2336);
+            ++stats.repaired;
+            remember(stats.repairedLbas, lba);
+            if (raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
         } else if (health == SectorHealth::Damaged) {
-            ++stats_.damaged;
-            remember(stats_.damagedLbas, lba);
+            ++stats.damaged;
+            remember(stats.damagedLbas, lba);
         }
-        ++stats_.byKind[size_t(kind)];
-        if (kind == SectorKind::Form2) rememberForm2(stats_.form2Runs, lba);
-        return userDataOffset(kind) - (raw == scratch_ ? k2336DataInRaw : 0);
+        ++stats.byKind[size_t(kind)];
+        if (kind == SectorKind::Form2) rememberForm2(stats.form2Runs, lba);
+        return userDataOffset(kind) - (raw == scratch ? k2336DataInRaw : 0);
     }
 
     const Layout& layout_;
-    const size_t stride_;
+    const size_t stride_, bufferSectors_;
     const bool openEnded_;
     std::vector<ChunkPlan> plans_;
-    StreamStats stats_;
-    int64_t nextIndex_ = 0;
-    bool ended_ = false;
-    uint8_t scratch_[kRawSectorSize] = {};
 };
 
 }  // namespace
 
 std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePlan& plan, size_t bufferSectors,
-                                           const ByteSink& sink, const ProgressSink& progress, StreamStats& stats) {
+                                           const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
+                                           ReadAheadThread thread) {
     const Layout& layout = plan.layout;
     const uint64_t stride = uint64_t(layout.sectorSize);
     const uint64_t fileSize = input.size();
     const uint64_t begin = plan.trackOffset + layout.start;
     const uint64_t available = fileSize > begin ? fileSize - begin : 0;
     uint64_t sectors = available / stride;
+    StreamStats found;
     if (plan.trackSectors) {
         const uint64_t skipped = layout.start / stride;
         sectors = std::min(sectors, *plan.trackSectors > skipped ? *plan.trackSectors - skipped : 0);
     } else {
-        stats.partialBytes = available % stride;
+        found.partialBytes = available % stride;
     }
     if (!input.seek(begin)) return StreamFailure{ExitCode::InputUnusable, "cannot read " + plan.imagePath + ": " + input.error()};
 
@@ -126,8 +143,12 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
     uint64_t done = 0, after = 0;
     {
         ReadAhead::Prepare check;
-        if (!cooked) check = [&checker](size_t slot, uint8_t* data, size_t size) { return checker.check(slot, data, size); };
-        ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, kReadAheadBuffers, check);
+        if (!cooked)
+            check = [&checker](size_t slot, uint64_t index, uint8_t* data, size_t size) {
+                return checker.check(slot, index, data, size);
+            };
+        const bool background = thread == ReadAheadThread::WhereCoresAllow && std::thread::hardware_concurrency() != 1;
+        ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, kReadAheadBuffers, check, background);
         while (done < sectors) {
             const ReadAhead::Chunk chunk = reader.next();
             if (chunk.failed)
@@ -146,6 +167,7 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
             } else {
                 const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
                 data = chunkPlan.dataSectors;
+                merge(found, chunkPlan.stats);
                 if (data > 0 && !sink.writeBlocks(chunk.data, chunkPlan.offsets.data(), data))
                     return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             }
@@ -156,12 +178,10 @@ std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePla
                 break;
             }
         }
-    }  // the reading thread has ended: its findings are complete
-    const uint64_t partial = stats.partialBytes;
-    stats = checker.stats();
-    stats.sectors = done;
-    stats.sectorsAfterTrack = after;
-    stats.partialBytes = partial;
+    }
+    found.sectors = done;
+    found.sectorsAfterTrack = after;
+    stats = std::move(found);
     return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ namespace velmora {
 // (measured with three buffers: 64 and 128 sectors were slower, 512 and 1024 too). The
 // buffers stay far below 32 MiB.
 constexpr size_t kDefaultBufferSectors = 256;
-constexpr size_t kReadAheadBuffers = 3;  // one being read, one waiting, one being written
+constexpr size_t kReadAheadBuffers = 4;  // being read, being checked (two), being written
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
 
 struct SectorRun {
@@ -52,9 +52,15 @@ struct ByteSink {
 };
 using ProgressSink = std::function<void(uint64_t bytesDone, uint64_t bytesTotal)>;
 
+// Whether a second thread reads and checks ahead of the writing: wherever there is more
+// than one core, unless the caller runs many tiny conversions in a row (the fuzzer),
+// where starting the thread costs more than it can gain.
+enum class ReadAheadThread { WhereCoresAllow, Never };
+
 // Reads the data track that `plan` describes from `input` and hands the ISO's bytes to
 // `sink`; `bufferSectors` sectors at a time (1 and 7 in tests, the default otherwise).
 std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePlan& plan, size_t bufferSectors,
-                                           const ByteSink& sink, const ProgressSink& progress, StreamStats& stats);
+                                           const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
+                                           ReadAheadThread thread = ReadAheadThread::WhereCoresAllow);
 
 }  // namespace velmora

@@ -92,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // where boundary faults hide.
     const size_t bufferSectors = size > 0 && (data[0] & 1) ? 1 + (data[0] >> 1) % 8 : 32;
     velmora::StreamStats stats;
-    const auto failure = velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats);
+    // The checks and their merging are what is fuzzed; the reading thread, the same for
+    // every input, would only cost each run its start.
+    const auto failure =
+        velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats, velmora::ReadAheadThread::Never);
     if (failure) {
         if (failure->text.empty()) fail("a stream failure without a message");
         return 0;

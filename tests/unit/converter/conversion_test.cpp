@@ -47,9 +47,11 @@ protected:
 TempDir* FromXorriso::dir_ = nullptr;
 std::vector<uint8_t>* FromXorriso::source_ = nullptr;
 
-Conversion convert(const std::string& in, const std::string& out, size_t bufferSectors = kDefaultBufferSectors) {
+Conversion convert(const std::string& in, const std::string& out, size_t bufferSectors = kDefaultBufferSectors,
+                   ReadAheadThread readAhead = ReadAheadThread::WhereCoresAllow) {
     ConvertOptions options;
     options.bufferSectors = bufferSectors;
+    options.readAhead = readAhead;
     return convertImage(in, out, options);
 }
 
@@ -180,31 +182,46 @@ TEST_F(FromXorriso, UnrepairableSectorsAreListedByLbaAndWrittenAsRead) {
     EXPECT_EQ(std::memcmp(&out[31 * 2048], &source()[31 * 2048], 89 * 2048), 0);
 }
 
-TEST_F(FromXorriso, BufferSizeDoesNotChangeTheResult) {
+// Chunks of 1 and 7 sectors put sector boundaries, damage and the audio's start at every
+// place in a chunk; with and without the reading thread, which checks chunks while others
+// are checked and written.
+TEST_F(FromXorriso, NeitherBufferSizeNorTheReadingThreadChangesTheResult) {
     RawImageRecipe recipe;
     recipe.sectorSize = 2448;
     recipe.mode = DataMode::Mixed;
     recipe.damage = {{25, 1}, {40, 500}};
     recipe.audioTracks = 1;
+    for (int64_t lba = 50; lba < 70; ++lba) recipe.form2Sectors.insert(lba);  // across chunks
     TempDir dir;
     writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     std::vector<std::vector<uint8_t>> outputs;
     std::vector<StreamStats> stats;
-    for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
-        const std::string out = dir.file("out" + std::to_string(buffer) + ".iso");
-        const Conversion c = convert(dir.file("image.bin"), out, buffer);
-        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
-        outputs.push_back(readBytes(out));
-        stats.push_back(c.stats);
+    for (ReadAheadThread thread : {ReadAheadThread::WhereCoresAllow, ReadAheadThread::Never}) {
+        for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
+            const std::string out = dir.file("out" + std::to_string(buffer) + ".iso");
+            const Conversion c = convert(dir.file("image.bin"), out, buffer, thread);
+            ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+            outputs.push_back(readBytes(out));
+            stats.push_back(c.stats);
+        }
     }
+    const auto runs = [](const StreamStats& s) {
+        std::vector<std::pair<int64_t, uint64_t>> r;
+        for (const SectorRun& run : s.form2Runs) r.emplace_back(run.firstLba, run.count);
+        return r;
+    };
     for (size_t i = 1; i < outputs.size(); ++i) {
-        EXPECT_TRUE(outputs[i] == outputs[0]) << "buffer size changed the output";
-        EXPECT_EQ(stats[i].byKind, stats[0].byKind);
-        EXPECT_EQ(stats[i].repairedLbas, stats[0].repairedLbas);
-        EXPECT_EQ(stats[i].damagedLbas, stats[0].damagedLbas);
-        EXPECT_EQ(stats[i].sectorsAfterTrack, stats[0].sectorsAfterTrack);
+        EXPECT_TRUE(outputs[i] == outputs[0]) << "case " << i << " changed the output";
+        EXPECT_EQ(stats[i].byKind, stats[0].byKind) << i;
+        EXPECT_EQ(stats[i].repairedLbas, stats[0].repairedLbas) << i;
+        EXPECT_EQ(stats[i].damagedLbas, stats[0].damagedLbas) << i;
+        EXPECT_EQ(runs(stats[i]), runs(stats[0])) << i;
+        EXPECT_EQ(stats[i].sectorsAfterTrack, stats[0].sectorsAfterTrack) << i;
     }
     EXPECT_EQ(stats[0].damagedLbas, (std::vector<int64_t>{40}));
+    EXPECT_EQ(stats[0].repairedLbas, (std::vector<int64_t>{25}));
+    const auto found = runs(stats[0]);
+    EXPECT_NE(std::find(found.begin(), found.end(), std::make_pair(int64_t(50), uint64_t(20))), found.end());
 }
 
 TEST_F(FromXorriso, Form2SectorsAreCountedAndTheirFilesNamed) {
