@@ -18,8 +18,8 @@ namespace velmora {
 
 // 256 raw sectors (600 KiB) per read: enough that system calls do not count, and small
 // enough that the chunks being read, checked and written stay in the processor's cache
-// (measured with three buffers: 64 and 128 sectors were slower, 512 and 1024 too). The
-// buffers stay far below 32 MiB.
+// (measured: 128 to 384 sectors with 2 to 8 buffers came within the noise of each other;
+// 1536 was half as fast). The buffers stay far below 32 MiB.
 constexpr size_t kDefaultBufferSectors = 256;
 constexpr size_t kReadAheadBuffers = 4;  // being read, being checked (two), being written
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
