@@ -2,6 +2,7 @@
 // and pixels of a form painted into a memory bitmap.
 #pragma once
 
+#include "pixels.h"
 #include "toolkit/form.h"
 
 #include <string>
@@ -48,35 +49,12 @@ private:
 };
 
 // The form's client area painted by PaintTo into a 32-bit bitmap, read back by pixel.
-class PaintedForm {
+class PaintedForm : public Pixels {
 public:
-    explicit PaintedForm(TForm& form) : width_(form.ClientWidth()), height_(form.ClientHeight()) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SelectObject(dc_, bitmap_);
-        form.PaintTo(dc_);
+    explicit PaintedForm(TForm& form) : Pixels(form.ClientWidth(), form.ClientHeight(), RGB(0, 0, 0)) {
+        form.PaintTo(Dc());
     }
-    PaintedForm(const PaintedForm&) = delete;
-    PaintedForm& operator=(const PaintedForm&) = delete;
-    ~PaintedForm() {
-        SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-        DeleteObject(bitmap_);
-    }
-    COLORREF Pixel(int x, int y) const { return GetPixel(dc_, x, y); }
-
-private:
-    int width_, height_;
-    HBITMAP bitmap_;
-    HDC dc_;
-    HGDIOBJ previous_;
+    COLORREF Pixel(int x, int y) const { return At(x, y); }
 };
 
 inline LPARAM ClientPoint(int x, int y) { return MAKELPARAM(x, y); }
