@@ -1,0 +1,123 @@
+// The read-ahead on its own, with and without its reading thread: every chunk handed out
+// once, in file order and prepared, and its three early ends: the preparation wants no
+// more, the file is shorter than said, a read fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "converter/read_ahead.h"
+#include "test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+constexpr size_t kChunk = 1000;
+
+std::vector<uint8_t> pattern(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 % 251);
+    return bytes;
+}
+
+// Counts the preparations of each chunk and marks each prepared chunk's first byte.
+struct CountingPreparation {
+    explicit CountingPreparation(size_t chunks) : counts(chunks) {}
+    ReadAhead::Prepare prepare(uint64_t stopAfter = UINT64_MAX) {
+        return [this, stopAfter](size_t, uint64_t index, uint8_t* data, size_t) {
+            if (index < counts.size()) ++counts[index];
+            data[0] = uint8_t(~data[0]);
+            return index < stopAfter;
+        };
+    }
+    std::vector<std::atomic<int>> counts;
+};
+
+struct ModeRow {
+    const char* name;
+    bool background;
+};
+
+class ReadAheadModes : public ::testing::TestWithParam<ModeRow> {};
+
+TEST_P(ReadAheadModes, HandsOutEveryChunkOnceInOrderAndPrepared) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes = pattern(40 * kChunk + 337);
+    testing::writeBytes(dir.file("image.bin"), bytes);
+    os::InputFile file;
+    ASSERT_TRUE(file.open(dir.file("image.bin")));
+    CountingPreparation preparation(41);
+    ReadAhead reader(file, kChunk, bytes.size(), 4, preparation.prepare(), GetParam().background);
+    size_t at = 0;
+    for (ReadAhead::Chunk chunk = reader.next(); chunk.size > 0; chunk = reader.next()) {
+        ASSERT_FALSE(chunk.failed || chunk.truncated);
+        ASSERT_EQ(chunk.size, std::min(kChunk, bytes.size() - at));
+        EXPECT_EQ(chunk.data[0], uint8_t(~bytes[at])) << "chunk at " << at << " not prepared";
+        EXPECT_TRUE(std::equal(chunk.data + 1, chunk.data + chunk.size, bytes.begin() + std::ptrdiff_t(at + 1)))
+            << "chunk at " << at;
+        at += chunk.size;
+    }
+    EXPECT_EQ(at, bytes.size());
+    for (size_t i = 0; i < preparation.counts.size(); ++i) EXPECT_EQ(preparation.counts[i], 1) << "chunk " << i;
+}
+
+TEST_P(ReadAheadModes, StopsReadingOnceThePreparationWantsNoMore) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes = pattern(100 * kChunk);
+    testing::writeBytes(dir.file("image.bin"), bytes);
+    os::InputFile file;
+    ASSERT_TRUE(file.open(dir.file("image.bin")));
+    CountingPreparation preparation(100);
+    size_t handedOut = 0;
+    {
+        ReadAhead reader(file, kChunk, bytes.size(), 4, preparation.prepare(2), GetParam().background);
+        while (reader.next().size > 0) ++handedOut;
+    }
+    // Chunks read before the third one was prepared may still come; no more than the
+    // buffers hold.
+    EXPECT_GE(handedOut, 3u);
+    EXPECT_LE(handedOut, 3u + 4u);
+    int prepared = 0;
+    for (const auto& count : preparation.counts) prepared += count;
+    EXPECT_LE(prepared, int(handedOut));
+}
+
+TEST_P(ReadAheadModes, AFileShorterThanSaidEndsInATruncatedChunkLeftUnprepared) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes = pattern(5 * kChunk + 300);
+    testing::writeBytes(dir.file("image.bin"), bytes);
+    os::InputFile file;
+    ASSERT_TRUE(file.open(dir.file("image.bin")));
+    CountingPreparation preparation(6);
+    ReadAhead reader(file, kChunk, 6 * kChunk, 3, preparation.prepare(), GetParam().background);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(reader.next().size, kChunk);
+    const ReadAhead::Chunk last = reader.next();
+    EXPECT_TRUE(last.truncated);
+    EXPECT_EQ(last.size, 300u);
+    EXPECT_EQ(last.data[0], bytes[5 * kChunk]);
+    EXPECT_EQ(preparation.counts[5], 0);
+    EXPECT_EQ(reader.next().size, 0u);
+}
+
+TEST_P(ReadAheadModes, AReadErrorEndsTheChunksAndSaysWhy) {
+    TempDir dir;
+    os::InputFile folder;  // opens for reading, fails to read
+    ASSERT_TRUE(folder.open(dir.path().string()));
+    CountingPreparation preparation(1);
+    ReadAhead reader(folder, kChunk, 10 * kChunk, 4, preparation.prepare(), GetParam().background);
+    const ReadAhead::Chunk chunk = reader.next();
+    EXPECT_TRUE(chunk.failed);
+    EXPECT_EQ(chunk.size, 0u);
+    EXPECT_FALSE(reader.error().empty());
+    EXPECT_EQ(preparation.counts[0], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadAheadModes,
+                         ::testing::Values(ModeRow{"ReadingThread", true}, ModeRow{"CallerAlone", false}),
+                         testing::RowName());
+
+}  // namespace
+}  // namespace velmora
