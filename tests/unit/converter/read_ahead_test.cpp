@@ -41,16 +41,25 @@ struct ModeRow {
     bool background;
 };
 
-class ReadAheadModes : public ::testing::TestWithParam<ModeRow> {};
+class ReadAheadModes : public ::testing::TestWithParam<ModeRow> {
+protected:
+    // Writes `size` bytes of a pattern to a file and opens it as `file`.
+    std::vector<uint8_t> openImage(size_t size) {
+        std::vector<uint8_t> bytes = pattern(size);
+        testing::writeBytes(dir.file("image.bin"), bytes);
+        EXPECT_TRUE(file.open(dir.file("image.bin")));
+        return bytes;
+    }
+    bool background() const { return GetParam().background; }
+
+    TempDir dir;
+    os::InputFile file;
+};
 
 TEST_P(ReadAheadModes, HandsOutEveryChunkOnceInOrderAndPrepared) {
-    TempDir dir;
-    const std::vector<uint8_t> bytes = pattern(40 * kChunk + 337);
-    testing::writeBytes(dir.file("image.bin"), bytes);
-    os::InputFile file;
-    ASSERT_TRUE(file.open(dir.file("image.bin")));
+    const std::vector<uint8_t> bytes = openImage(40 * kChunk + 337);
     CountingPreparation preparation(41);
-    ReadAhead reader(file, kChunk, bytes.size(), 4, preparation.prepare(), GetParam().background);
+    ReadAhead reader(file, kChunk, bytes.size(), 4, preparation.prepare(), background());
     size_t at = 0;
     for (ReadAhead::Chunk chunk = reader.next(); chunk.size > 0; chunk = reader.next()) {
         ASSERT_FALSE(chunk.failed || chunk.truncated);
@@ -65,15 +74,11 @@ TEST_P(ReadAheadModes, HandsOutEveryChunkOnceInOrderAndPrepared) {
 }
 
 TEST_P(ReadAheadModes, StopsReadingOnceThePreparationWantsNoMore) {
-    TempDir dir;
-    const std::vector<uint8_t> bytes = pattern(100 * kChunk);
-    testing::writeBytes(dir.file("image.bin"), bytes);
-    os::InputFile file;
-    ASSERT_TRUE(file.open(dir.file("image.bin")));
+    const std::vector<uint8_t> bytes = openImage(100 * kChunk);
     CountingPreparation preparation(100);
     size_t handedOut = 0;
     {
-        ReadAhead reader(file, kChunk, bytes.size(), 4, preparation.prepare(2), GetParam().background);
+        ReadAhead reader(file, kChunk, bytes.size(), 4, preparation.prepare(2), background());
         while (reader.next().size > 0) ++handedOut;
     }
     // Chunks read before the third one was prepared may still come; no more than the
@@ -86,13 +91,9 @@ TEST_P(ReadAheadModes, StopsReadingOnceThePreparationWantsNoMore) {
 }
 
 TEST_P(ReadAheadModes, AFileShorterThanSaidEndsInATruncatedChunkLeftUnprepared) {
-    TempDir dir;
-    const std::vector<uint8_t> bytes = pattern(5 * kChunk + 300);
-    testing::writeBytes(dir.file("image.bin"), bytes);
-    os::InputFile file;
-    ASSERT_TRUE(file.open(dir.file("image.bin")));
+    const std::vector<uint8_t> bytes = openImage(5 * kChunk + 300);
     CountingPreparation preparation(6);
-    ReadAhead reader(file, kChunk, 6 * kChunk, 3, preparation.prepare(), GetParam().background);
+    ReadAhead reader(file, kChunk, 6 * kChunk, 3, preparation.prepare(), background());
     for (int i = 0; i < 5; ++i) ASSERT_EQ(reader.next().size, kChunk);
     const ReadAhead::Chunk last = reader.next();
     EXPECT_TRUE(last.truncated);
@@ -103,11 +104,10 @@ TEST_P(ReadAheadModes, AFileShorterThanSaidEndsInATruncatedChunkLeftUnprepared) 
 }
 
 TEST_P(ReadAheadModes, AReadErrorEndsTheChunksAndSaysWhy) {
-    TempDir dir;
     os::InputFile folder;  // opens for reading, fails to read
     ASSERT_TRUE(folder.open(dir.path().string()));
     CountingPreparation preparation(1);
-    ReadAhead reader(folder, kChunk, 10 * kChunk, 4, preparation.prepare(), GetParam().background);
+    ReadAhead reader(folder, kChunk, 10 * kChunk, 4, preparation.prepare(), background());
     const ReadAhead::Chunk chunk = reader.next();
     EXPECT_TRUE(chunk.failed);
     EXPECT_EQ(chunk.size, 0u);
