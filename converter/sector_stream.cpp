@@ -17,11 +17,12 @@ void remember(std::vector<int64_t>& list, int64_t lba) {
     if (list.size() < kMaxListedSectors) list.push_back(lba);
 }
 
-void rememberForm2(std::vector<SectorRun>& runs, int64_t lba) {
-    if (!runs.empty() && runs.back().firstLba + int64_t(runs.back().count) == lba) {
-        ++runs.back().count;
+// Joins `run` to the last run when it follows on from it.
+void rememberForm2(std::vector<SectorRun>& runs, const SectorRun& run) {
+    if (!runs.empty() && runs.back().firstLba + int64_t(runs.back().count) == run.firstLba) {
+        runs.back().count += run.count;
     } else if (runs.size() < kMaxForm2Runs) {
-        runs.push_back({lba, 1});
+        runs.push_back(run);
     }
 }
 
@@ -32,12 +33,7 @@ void merge(StreamStats& into, const StreamStats& chunk) {
     into.damaged += chunk.damaged;
     for (int64_t lba : chunk.repairedLbas) remember(into.repairedLbas, lba);
     for (int64_t lba : chunk.damagedLbas) remember(into.damagedLbas, lba);
-    for (const SectorRun& run : chunk.form2Runs) {
-        if (!into.form2Runs.empty() && into.form2Runs.back().firstLba + int64_t(into.form2Runs.back().count) == run.firstLba)
-            into.form2Runs.back().count += run.count;
-        else if (into.form2Runs.size() < kMaxForm2Runs)
-            into.form2Runs.push_back(run);
-    }
+    for (const SectorRun& run : chunk.form2Runs) rememberForm2(into.form2Runs, run);
 }
 
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
@@ -106,7 +102,7 @@ private:
             remember(stats.damagedLbas, lba);
         }
         ++stats.byKind[size_t(kind)];
-        if (kind == SectorKind::Form2) rememberForm2(stats.form2Runs, lba);
+        if (kind == SectorKind::Form2) rememberForm2(stats.form2Runs, {lba, 1});
         return userDataOffset(kind) - (raw == scratch ? k2336DataInRaw : 0);
     }
 
