@@ -192,7 +192,8 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint32_t edcByClmul512
     const FoldConstants& c = foldConstants();
     const __m512i by2048 = VELMORA_K512(c.by2048);
     const __m512i by512 = VELMORA_K512(c.by512);
-    __m512i x0 = _mm512_xor_si512(VELMORA_LOAD512(p), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, static_cast<long long>(crc)));
+    const __m512i start = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, static_cast<long long>(crc));
+    __m512i x0 = _mm512_xor_si512(VELMORA_LOAD512(p), start);
     __m512i x1 = VELMORA_LOAD512(p + 64), x2 = VELMORA_LOAD512(p + 128), x3 = VELMORA_LOAD512(p + 192);
     p += 256;
     size -= 256;
@@ -209,8 +210,9 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint32_t edcByClmul512
     const __m128i by384 = VELMORA_K128(c.by384), by256 = VELMORA_K128(c.by256), by128 = VELMORA_K128(c.by128);
     uint8_t lanes[64];
     _mm512_storeu_si512(static_cast<void*>(lanes), x3);
-    __m128i x = _mm_xor_si128(_mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes), by384), VELMORA_FOLD(VELMORA_LOAD(lanes + 16), by256)),
-                              _mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes + 32), by128), VELMORA_LOAD(lanes + 48)));
+    const __m128i first = _mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes), by384), VELMORA_FOLD(VELMORA_LOAD(lanes + 16), by256));
+    const __m128i second = _mm_xor_si128(VELMORA_FOLD(VELMORA_LOAD(lanes + 32), by128), VELMORA_LOAD(lanes + 48));
+    __m128i x = _mm_xor_si128(first, second);
     for (; size >= 16; p += 16, size -= 16) x = _mm_xor_si128(VELMORA_FOLD(x, by128), VELMORA_LOAD(p));
     uint8_t last[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x);

@@ -6,8 +6,9 @@ namespace velmora {
 
 ReadAhead::ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
                      bool background)
-    : file_(file), chunkBytes_(size_t(std::min<uint64_t>(chunkBytes, total))), prepare_(std::move(prepare)), memory_(chunkBytes_ * std::max<size_t>(slots, 2)),
-      slots_(std::max<size_t>(slots, 2)), remaining_(total), done_(total == 0) {
+    : file_(file), chunkBytes_(size_t(std::min<uint64_t>(chunkBytes, total))), prepare_(std::move(prepare)),
+      memory_(chunkBytes_ * std::max<size_t>(slots, 2)), slots_(std::max<size_t>(slots, 2)), remaining_(total),
+      done_(total == 0) {
     for (size_t i = 0; i < slots_.size(); ++i) slots_[i].bytes = memory_.data() + i * chunkBytes_;
     if (background) thread_ = std::thread([this] { run(); });
 }
