@@ -385,8 +385,12 @@ std::vector<std::string> listFolder(const std::string& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const std::string full = (folder.empty() ? std::string() : folder + "/") + name;
-        if (status(full).kind == PathKind::File) names.push_back(name);
+        // The entry's own type where the file system gives it; links and the rest are
+        // looked up, so that a link to a file counts as a file.
+        const bool file = entry->d_type == DT_REG ||
+                          ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                           status((folder.empty() ? std::string() : folder + "/") + name).kind == PathKind::File);
+        if (file) names.push_back(name);
     }
     ::closedir(dir);
     return names;
