@@ -226,8 +226,15 @@ class Desktop:
         self.wait_for(idle, "the main window idle, no dialog open")
         # The handler may still be finishing (deleting a file) after its last box closed:
         # a message through the main window's thread comes back only once it has.
-        if self.run_windows_program(self.config.gui_sync, "TForm1")[0] != 0:
-            raise AssertionError("the main window did not answer")
+        # Only a window that is there and does not answer is a fault; a run that found no
+        # window, or that Wine did not start, is tried again (seen once in many runs).
+        for _ in range(3):
+            code = self.run_windows_program(self.config.gui_sync, "TForm1")[0]
+            if code in (0, 3):
+                break
+            time.sleep(1)
+        if code != 0:
+            raise AssertionError(f"the main window did not answer (gui_sync exit {code})")
         return self.wait_for(idle, "the main window idle after its thread answered")
 
     # ---- acting as the user --------------------------------------------------------------
