@@ -23,8 +23,14 @@ void printHelp(std::FILE* out) {
         "sector's EDC is checked and, where it fails, repaired by its ECC; sectors that stay\n"
         "damaged are listed. Audio tracks are skipped.\n"
         "\n"
-        "OUTPUT is replaced only by a complete, checked image; on any failure it is left at\n"
-        "0 bytes. INPUT is never written.\n"
+        "OUTPUT is replaced only by a complete, checked image. On a failure or an\n"
+        "interruption (Ctrl-C, SIGTERM, SIGHUP; on Windows also Ctrl-Break and closing the\n"
+        "console) no temporary file stays behind, and OUTPUT is left at 0 bytes if it held\n"
+        "nothing but the front end's placeholder (\"temp\" CR LF); any other file there is\n"
+        "kept as it was. OUTPUT that is not a regular file (a device such as /dev/null, a\n"
+        "FIFO, a socket) or is write-protected is refused, and nothing is written to it; a\n"
+        "symbolic link is written through (the file it leads to is replaced, the link\n"
+        "stays). INPUT is never written.\n"
         "\n"
         "  --progress  show progress even when standard error is not a console\n"
         "  --help      show this text\n"
@@ -33,6 +39,9 @@ void printHelp(std::FILE* out) {
         "exit codes:\n",
         out);
     for (const ExitCodeInfo& e : kExitCodes) std::fprintf(out, "  %d  %s\n", int(e.code), e.meaning);
+    std::fputs("  interrupted: ended by the signal itself, which a shell shows as 128 + its number\n"
+               "  (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM); on Windows exit code 0xC000013A\n",
+               out);
 }
 
 }  // namespace

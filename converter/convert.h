@@ -1,8 +1,9 @@
-// The converter's core: INPUT to OUTPUT with the output contract.
+// The converter's core: INPUT to OUTPUT with the output contract (output_guard.h).
 //  - The image goes to a temporary file beside OUTPUT, which replaces OUTPUT only when it
 //    is complete and has passed the ISO check.
-//  - On every failure OUTPUT, if it exists, is left at exactly 0 bytes (the front end
-//    reads 0 bytes as "nothing extracted") and no temporary file stays behind.
+//  - On every failure no temporary file stays behind, and OUTPUT is left at exactly 0
+//    bytes (the front end reads that as "nothing extracted") when it held the front
+//    end's placeholder; any other file is kept as it was.
 //  - INPUT is only ever opened for reading; INPUT and OUTPUT being one file (under any
 //    name) is refused before anything is touched.
 // Errors come back as values, so all of it runs inside tests.

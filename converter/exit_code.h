@@ -9,7 +9,7 @@ enum class ExitCode : int {
     InputUnusable = 3,  // INPUT missing, a folder, unreadable, or the same file as OUTPUT
     NotAnImage = 4,     // not a raw CD image: unknown, another container, no data track
     BadCue = 5,         // the cue sheet is malformed or names files that are missing
-    OutputFailed = 6,   // OUTPUT could not be written: no access, disk full, I/O error
+    OutputFailed = 6,   // OUTPUT may not or could not be written: no file, read-only, disk full
     InvalidResult = 7,  // the result failed the ISO 9660 check (e.g. truncated image)
     InputChanged = 8,   // INPUT shrank or vanished while it was being read
     Internal = 9,       // an error inside the converter itself, e.g. out of memory
@@ -26,7 +26,7 @@ constexpr ExitCodeInfo kExitCodes[] = {
     {ExitCode::InputUnusable, "INPUT missing, a folder, unreadable, or the same file as OUTPUT"},
     {ExitCode::NotAnImage, "INPUT is not a raw CD image (unknown, another format, no data track)"},
     {ExitCode::BadCue, "the cue sheet is malformed or names missing files"},
-    {ExitCode::OutputFailed, "OUTPUT could not be written (no access, disk full, I/O error)"},
+    {ExitCode::OutputFailed, "OUTPUT may not or could not be written (not a file, read-only, disk full, I/O error)"},
     {ExitCode::InvalidResult, "the result failed the ISO 9660 check (e.g. truncated)"},
     {ExitCode::InputChanged, "INPUT shrank or vanished while it was read"},
     {ExitCode::Internal, "an error inside the converter itself (e.g. out of memory)"},

@@ -1,9 +1,11 @@
 #include "converter/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #ifdef _WIN32
@@ -11,6 +13,8 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -18,6 +22,55 @@
 #endif
 
 namespace velmora::os {
+
+namespace {
+
+// The cleanup an interruption runs, in two slots: a new one is written into the slot the
+// handler is not reading, then made current in one atomic step.
+InterruptCleanup g_cleanups[2];
+std::atomic<int> g_currentCleanup{-1};
+
+const InterruptCleanup* currentCleanup() {
+    const int at = g_currentCleanup.load();
+    return at < 0 ? nullptr : &g_cleanups[at];
+}
+
+Emptying emptyInHandler(const InterruptCleanup& c);
+void writeToStdout(const std::string& text);
+
+// The interruption's cleanup, by calls that are safe in a signal handler only.
+void runInterruptCleanup(const char* what) {
+    const InterruptCleanup* c = currentCleanup();
+    if (!c) return;
+    if (!c->temporary.empty()) removeFile(c->temporary);
+    const Emptying emptied = c->output.empty() ? Emptying::Missing : emptyInHandler(*c);
+    writeToStdout(c->verdict);
+    writeToStdout(what);
+    writeToStdout(c->ends[size_t(emptied)]);
+    writeToStdout("\n");
+}
+
+}  // namespace
+
+void setInterruptCleanup(const InterruptCleanup& cleanup) {
+    const int next = g_currentCleanup.load() == 0 ? 1 : 0;
+    g_cleanups[next] = cleanup;
+    g_currentCleanup.store(next);
+}
+
+void clearInterruptCleanup() { g_currentCleanup.store(-1); }
+
+const char* describe(PathKind kind) {
+    switch (kind) {
+        case PathKind::Folder: return "a folder";
+        case PathKind::Device: return "a device";
+        case PathKind::Pipe: return "a named pipe (FIFO)";
+        case PathKind::Socket: return "a socket";
+        case PathKind::Missing:
+        case PathKind::File: break;
+    }
+    return "a file";
+}
 
 #ifdef _WIN32
 
@@ -70,21 +123,69 @@ std::optional<BY_HANDLE_FILE_INFORMATION> identity(const std::string& path) {
     return info;
 }
 
+// The device a name leads to (NUL, CON, COM1, a pipe), or nullopt for a file or nothing.
+std::optional<PathKind> deviceKind(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    if (type == FILE_TYPE_CHAR) return PathKind::Device;
+    if (type == FILE_TYPE_PIPE) return PathKind::Pipe;
+    return std::nullopt;
+}
+
+bool missingCode(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
+}
+
+// Holds the console handler back while a file is created or renamed.
+SRWLOCK g_interruptLock = SRWLOCK_INIT;
+
 }  // namespace
 
 PathStatus status(const std::string& path) {
     PathStatus st;
+    const std::wstring name = wide(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD code = GetLastError();
-        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND &&
-            code != ERROR_INVALID_NAME)
-            st.error = lastErrorText();
+        if (const auto device = deviceKind(name)) st.kind = *device;
+        else if (!missingCode(code)) st.error = lastErrorText();
         return st;
     }
+    st.link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (st.link) {  // the attributes above are the link's own: look at what it leads to
+        const auto target = identity(path);
+        if (!target) return PathStatus{PathKind::Missing, 0, true, {}};
+        data.dwFileAttributes = target->dwFileAttributes;
+        data.nFileSizeHigh = target->nFileSizeHigh;
+        data.nFileSizeLow = target->nFileSizeLow;
+    }
     st.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+    if (st.kind == PathKind::File) st.kind = deviceKind(name).value_or(PathKind::File);
     st.size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     return st;
+}
+
+std::string whyNotWritable(const std::string& path) {
+    const auto info = identity(path);
+    return info && (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? "it is marked read-only" : "";
+}
+
+std::optional<std::string> finalPath(const std::string& path) {
+    if (!status(path).link) return path;
+    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    wchar_t out[32768];
+    const DWORD n = GetFinalPathNameByHandleW(h, out, DWORD(std::size(out)), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (n == 0 || n >= std::size(out)) return std::nullopt;
+    std::wstring result(out, n);
+    if (result.rfind(L"\\\\?\\UNC\\", 0) == 0) result = L"\\\\" + result.substr(8);
+    else if (result.rfind(L"\\\\?\\", 0) == 0) result = result.substr(4);
+    return narrow(result.c_str());
 }
 
 std::optional<bool> sameFile(const std::string& a, const std::string& b) {
@@ -141,7 +242,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const std::string& path) {
-    handle_ = fromHandle(CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Shared for deletion only: an interruption removes the file while it is still open.
+    handle_ = fromHandle(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (handle_ == -1) error_ = lastErrorText();
     return handle_ != -1;
@@ -184,30 +286,85 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
 
 bool removeFile(const std::string& path) { return DeleteFileW(wide(path).c_str()); }
 
-bool truncateToZero(const std::string& path, std::string& error) {
-    if (status(path).kind != PathKind::File) return true;
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (missingCode(GetLastError())) return Emptying::Missing;
+        error = lastErrorText();
+        return Emptying::Failed;
+    }
+    LARGE_INTEGER size{};
+    std::string held(placeholder.size(), '\0');
+    DWORD got = 0;
+    const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size);
+    const bool onlyPlaceholder =
+        known && (size.QuadPart == 0 || (uint64_t(size.QuadPart) == placeholder.size() &&
+                                          ReadFile(h, held.data(), DWORD(held.size()), &got, nullptr) &&
+                                          got == held.size() && held == placeholder));
+    CloseHandle(h);
+    if (!onlyPlaceholder) return Emptying::Kept;
+    if (size.QuadPart == 0) return Emptying::Emptied;
+    h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = lastErrorText();
-        return false;
+        return Emptying::Failed;
     }
     CloseHandle(h);
-    return true;
+    return Emptying::Emptied;
 }
 
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
+FolderEntries listFolder(const std::string& folder) {
+    FolderEntries entries;
     WIN32_FIND_DATAW found{};
     const std::string pattern = (folder.empty() ? std::string(".") : folder) + "\\*";
     HANDLE h = FindFirstFileW(wide(pattern).c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return names;
+    if (h == INVALID_HANDLE_VALUE) return entries;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(narrow(found.cFileName));
+        const std::string name = narrow(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) entries.files.push_back(name);
+        else if (name != "." && name != "..") entries.folders.push_back(name);
     } while (FindNextFileW(h, &found));
     FindClose(h);
-    return names;
+    return entries;
 }
+
+namespace {
+
+Emptying emptyInHandler(const InterruptCleanup& c) {
+    std::string ignored;
+    return emptyIfOnly(c.output, c.placeholder, ignored);
+}
+
+void writeToStdout(const std::string& text) {
+    DWORD put = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &put, nullptr);
+}
+
+// Runs on a thread of its own that the system starts for the event; after a close event
+// the system ends the process within seconds, which the cleanup needs far less of.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const char* what = event == CTRL_C_EVENT       ? "Ctrl-C"
+                       : event == CTRL_BREAK_EVENT ? "Ctrl-Break"
+                       : event == CTRL_CLOSE_EVENT ? "the console window closing"
+                       : event == CTRL_LOGOFF_EVENT ? "logoff"
+                       : event == CTRL_SHUTDOWN_EVENT ? "shutdown"
+                                                      : nullptr;
+    if (!what) return FALSE;
+    AcquireSRWLockExclusive(&g_interruptLock);  // never released: the process ends here
+    runInterruptCleanup(what);
+    // Not ExitProcess: it would wait for locks the main thread may hold (stdio).
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
+}  // namespace
+
+void installInterruptHandlers() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+InterruptsHeld::InterruptsHeld() { AcquireSRWLockExclusive(&g_interruptLock); }
+InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interruptLock); }
 
 std::string longPathName(const std::string& path) {
     const std::wstring w = wide(path);
@@ -245,19 +402,50 @@ ReadBuffer::~ReadBuffer() { delete[] data_; }
 #else  // POSIX
 
 namespace {
+
 std::string errnoText() { return std::strerror(errno); }
+
+PathKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return PathKind::File;
+    if (S_ISDIR(mode)) return PathKind::Folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
+    return S_ISFIFO(mode) ? PathKind::Pipe : PathKind::Socket;
+}
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 PathStatus status(const std::string& path) {
     PathStatus st;
     struct stat s{};
-    if (::stat(path.c_str(), &s) != 0) {
+    if (::lstat(path.c_str(), &s) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) st.error = errnoText();
         return st;
     }
-    st.kind = S_ISREG(s.st_mode) ? PathKind::File : S_ISDIR(s.st_mode) ? PathKind::Folder : PathKind::Other;
+    if (S_ISLNK(s.st_mode)) {
+        st.link = true;
+        if (::stat(path.c_str(), &s) != 0) return st;  // it leads nowhere (or in a circle)
+    }
+    st.kind = kindOf(s.st_mode);
     st.size = uint64_t(s.st_size);
     return st;
+}
+
+std::string whyNotWritable(const std::string& path) {
+    struct stat s{};
+    if (::access(path.c_str(), W_OK) != 0) return errnoText();
+    if (::stat(path.c_str(), &s) == 0 && (s.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "it has no write permission";
+    return {};
+}
+
+std::optional<std::string> finalPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
 }
 
 std::optional<bool> sameFile(const std::string& a, const std::string& b) {
@@ -371,29 +559,119 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool truncateToZero(const std::string& path, std::string& error) {
-    if (status(path).kind != PathKind::File) return true;
-    if (::truncate(path.c_str(), 0) == 0) return true;
-    error = errnoText();
-    return false;
+namespace {
+
+// emptyIfOnly by calls that are safe in a signal handler; `error` gets errno.
+Emptying emptyIfOnlyNow(const char* path, const std::string& placeholder, int& error) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a FIFO must not block
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? Emptying::Missing : Emptying::Failed;
+    }
+    struct stat s{};
+    char held[16];
+    const size_t size = placeholder.size();
+    bool onlyPlaceholder = ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) &&
+                           (s.st_size == 0 || (uint64_t(s.st_size) == size && size <= sizeof held &&
+                                               ::read(fd, held, size) == ssize_t(size)));
+    for (size_t i = 0; onlyPlaceholder && s.st_size > 0 && i < size; ++i) onlyPlaceholder = held[i] == placeholder[i];
+    ::close(fd);
+    if (!onlyPlaceholder) return Emptying::Kept;
+    if (s.st_size == 0) return Emptying::Emptied;
+    fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool cut = fd >= 0 && ::ftruncate(fd, 0) == 0;
+    error = errno;
+    if (fd >= 0) ::close(fd);
+    return cut ? Emptying::Emptied : Emptying::Failed;
 }
 
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
+}  // namespace
+
+Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
+    int code = 0;
+    const Emptying result = emptyIfOnlyNow(path.c_str(), placeholder, code);
+    if (result == Emptying::Failed) error = std::strerror(code);
+    return result;
+}
+
+FolderEntries listFolder(const std::string& folder) {
+    FolderEntries entries;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return names;
+    if (!dir) return entries;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         // The entry's own type where the file system gives it; links and the rest are
         // looked up, so that a link to a file counts as a file.
-        const bool file = entry->d_type == DT_REG ||
-                          ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                           status((folder.empty() ? std::string() : folder + "/") + name).kind == PathKind::File);
-        if (file) names.push_back(name);
+        const PathKind kind = entry->d_type == DT_REG   ? PathKind::File
+                              : entry->d_type == DT_DIR ? PathKind::Folder
+                              : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN
+                                  ? status((folder.empty() ? std::string() : folder + "/") + name).kind
+                                  : PathKind::Device;
+        if (kind == PathKind::File) entries.files.push_back(name);
+        if (kind == PathKind::Folder) entries.folders.push_back(name);
     }
     ::closedir(dir);
-    return names;
+    return entries;
+}
+
+namespace {
+
+Emptying emptyInHandler(const InterruptCleanup& c) {
+    int ignored = 0;
+    return emptyIfOnlyNow(c.output.c_str(), c.placeholder, ignored);
+}
+
+void writeToStdout(const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t put = ::write(1, text.data() + done, text.size() - done);
+        if (put <= 0 && errno != EINTR) return;
+        if (put > 0) done += size_t(put);
+    }
+}
+
+void onInterrupt(int signal) {
+    static std::atomic_flag entered = ATOMIC_FLAG_INIT;
+    if (entered.test_and_set()) {
+        for (;;) ::pause();  // another thread is cleaning up, and ends the process
+    }
+    runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);  // held back until this handler returns; then it ends the process
+}
+
+}  // namespace
+
+void installInterruptHandlers() {
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kInterruptSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : kInterruptSignals) {
+        struct sigaction before{};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;  // nohup, &
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t block, before;
+    sigemptyset(&block);
+    for (int signal : kInterruptSignals) sigaddset(&block, signal);
+    ::pthread_sigmask(SIG_BLOCK, &block, &before);
+    for (size_t i = 0; i < std::size(kInterruptSignals); ++i)
+        if (!sigismember(&before, kInterruptSignals[i])) release_ |= 1u << i;
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t i = 0; i < std::size(kInterruptSignals); ++i)
+        if (release_ & (1u << i)) sigaddset(&unblock, kInterruptSignals[i]);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 std::string longPathName(const std::string& path) { return path; }

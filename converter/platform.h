@@ -11,15 +11,26 @@
 
 namespace velmora::os {
 
-enum class PathKind { Missing, File, Folder, Other };
+enum class PathKind { Missing, File, Folder, Device, Pipe, Socket };
 
 struct PathStatus {
-    PathKind kind = PathKind::Missing;
+    PathKind kind = PathKind::Missing;  // of the file a symbolic link leads to
     uint64_t size = 0;
+    bool link = false;  // the name itself is a symbolic link (Missing: it leads nowhere)
     std::string error;  // set when the path exists but cannot be examined
 };
 
 PathStatus status(const std::string& path);
+// "a folder", "a device", "a named pipe (FIFO)", "a socket"; "a file" for the rest.
+const char* describe(PathKind kind);
+
+// Why an existing file may not be written, or "" when it may: the read-only attribute,
+// no write permission, a read-only disk. Write bits cleared count as read-only even for
+// an administrator, whom the system would let through.
+std::string whyNotWritable(const std::string& path);
+
+// The path with every symbolic link resolved; nullopt when a link leads nowhere.
+std::optional<std::string> finalPath(const std::string& path);
 
 // True when both names lead to the same file (device and inode; on Windows volume serial
 // and file index, so 8.3 aliases, case and links are caught). nullopt when either cannot
@@ -87,15 +98,56 @@ private:
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 bool removeFile(const std::string& path);
-// Cuts an existing file to 0 bytes; a missing file is left missing.
-bool truncateToZero(const std::string& path, std::string& error);
 
-std::vector<std::string> listFolder(const std::string& folder);  // names only
+enum class Emptying { Missing, Emptied, Kept, Failed };
+// Cuts `path` to 0 bytes when it is a file holding nothing but `placeholder` (or nothing
+// at all); any other file is kept exactly as it is. Failed: `error` says why. Safe in a
+// signal handler (open, read, ftruncate only).
+Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error);
+
+struct FolderEntries {
+    std::vector<std::string> files, folders;  // names only; a link counts as what it leads to
+};
+FolderEntries listFolder(const std::string& folder);
 std::optional<std::string> readSmallFile(const std::string& path, size_t limit);
 
 // The long form of a path that may be given in 8.3 short names (Windows); elsewhere
 // the path itself.
 std::string longPathName(const std::string& path);
+
+// What an interruption undoes before the program ends: the temporary file removed,
+// OUTPUT emptied if it holds nothing but the placeholder, and one verdict line on stdout.
+struct InterruptCleanup {
+    std::string temporary;    // "" while there is none
+    std::string output;       // "" while it must not be touched
+    std::string placeholder;
+    std::string verdict;      // "FAIL x: interrupted by ": the handler adds what it was
+    std::string ends[4];      // the line's end, by what became of OUTPUT (an Emptying)
+};
+// The handler reads the last cleanup set, whichever thread it runs on. Set it only
+// while interruptions are held (below), so that it never reads one half-written.
+void setInterruptCleanup(const InterruptCleanup& cleanup);
+void clearInterruptCleanup();
+
+// Ctrl-C, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break, the console closed, logoff,
+// shutdown) run the cleanup above and end the program as the signal would have: killed
+// by it again natively (a shell shows 128 + n), exit code STATUS_CONTROL_C_EXIT
+// (0xC000013A) on Windows. A signal ignored when the program started stays ignored.
+void installInterruptHandlers();
+
+// Holds interruptions back while it lives (in this thread natively, from the handler's
+// thread on Windows), so that a file is never created or renamed without the cleanup
+// knowing. Only the main thread creates and renames, and no other thread runs then.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    unsigned release_ = 0;  // the signals this hold blocked, to unblock again (POSIX)
+};
 
 #ifdef _WIN32
 // The program's arguments as UTF-8 (wmain hands UTF-16 to Windows programs).

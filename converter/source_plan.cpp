@@ -126,7 +126,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
         plan.warnings.push_back(quoted(cuePath) + " line " + std::to_string(w.line) + ": " + w.text);
 
     const std::string folder = paths::folderOf(cuePath);
-    const std::vector<std::string> entries = os::listFolder(folder);
+    const std::vector<std::string> entries = os::listFolder(folder).files;
     std::vector<ResolvedFile> files;
     std::vector<uint64_t> sizes;
     const auto resolved = cue::resolveFiles(sheet, paths::stemOf(cuePath), entries);
@@ -210,7 +210,7 @@ std::optional<std::string> siblingCue(const std::string& image) {
     const std::string longName = os::longPathName(image);
     const std::string folder = paths::folderOf(longName);
     const std::string wanted = paths::stemOf(longName) + ".cue";
-    for (const std::string& entry : os::listFolder(folder))
+    for (const std::string& entry : os::listFolder(folder).files)
         if (paths::equalsIgnoreCase(entry, wanted)) return paths::join(folder, entry);
     return std::nullopt;
 }

@@ -81,11 +81,13 @@ TEST(CommandLine, OneVerdictLineOnStdout) {
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "OK   game.bin -> GAME.ISO: valid ISO 9660 'MY_GAME', 60 sectors (raw 2352, Mode 1), 0 bad sectors\n");
 
+    // A misspelt INPUT fails, and yesterday's good ISO stays as it was.
     const Outcome failed = run({dir.file("missing.bin"), dir.file("GAME.ISO")});
     EXPECT_EQ(failed.code, int(ExitCode::InputUnusable));
     EXPECT_EQ(failed.out.rfind("FAIL missing.bin: cannot find", 0), 0u) << failed.out;
+    EXPECT_NE(failed.out.find("'" + dir.file("GAME.ISO") + "' was kept as it was"), std::string::npos) << failed.out;
     EXPECT_EQ(std::count(failed.out.begin(), failed.out.end(), '\n'), 1);
-    EXPECT_EQ(std::filesystem::file_size(dir.file("GAME.ISO")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("GAME.ISO")), 60u * 2048);
 }
 
 TEST(ProgressLine, DrawsOnOneLineAndClearsItAtTheEnd) {

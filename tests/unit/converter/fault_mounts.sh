@@ -3,8 +3,9 @@
 # mount namespace (nothing is left mounted, whatever happens):
 #   - a tmpfs too small for the image: the disk fills up part-way;
 #   - a read-only mount, and a folder marked immutable: no file may be created there.
-# Each must leave OUTPUT at 0 bytes, no temporary file, the input untouched, a message
-# naming the file, and a non-zero exit. Needs root and unshare; exit 77 (skipped) if not.
+# Each must leave OUTPUT at 0 bytes (or, where it cannot be written at all, as it was),
+# no temporary file, the input untouched, a message naming the file, and a non-zero exit.
+# Needs root and unshare; exit 77 (skipped) if not.
 set -uo pipefail
 velmora=$1
 make_raw_image=$2
@@ -54,10 +55,11 @@ result=$(run_in_namespace '
   mount -t tmpfs -o size=8m tmpfs "$work/readonly"
   printf "temp\r\n" > "$work/readonly/OUT.ISO"
   mount -o remount,ro "$work/readonly"
-  # Nothing can change on a read-only disk, not even the placeholder: the message says so.
+  # Nothing can change on a read-only disk, not even the placeholder: refused before
+  # anything is written, and the message says why and that OUTPUT was kept.
   check "read-only file system" "$work/readonly" 6
-  "$velmora" "$work/game.bin" "$work/readonly/OUT.ISO" 2>/dev/null | grep -q "could not be emptied" ||
-    { echo "FAIL read-only file system: no word that OUTPUT could not be emptied"; failures=$((failures + 1)); }
+  "$velmora" "$work/game.bin" "$work/readonly/OUT.ISO" 2>/dev/null | grep -q "(Read-only file system): it was kept" ||
+    { echo "FAIL read-only file system: no word that OUTPUT is read-only and was kept"; failures=$((failures + 1)); }
   exit $failures
 ')
 rc=$?

@@ -2,12 +2,16 @@
 // bytes, no temporary file behind, the input untouched, a message and an exit code.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
 
 #include "converter/convert.h"
+#include "converter/output_guard.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
@@ -19,8 +23,6 @@ using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
 using testing::writeText;
-
-const std::string kPlaceholder = "temp\r\n";
 
 std::vector<uint8_t> rawImage(uint32_t blocks = 60) {
     return fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(blocks));
@@ -228,6 +230,166 @@ TEST(OutputContract, OutputThatIsAFolderIsLeftAlone) {
     const Conversion c = convertImage(dir.file("game.bin"), dir.file("out.iso"), {});
     EXPECT_EQ(c.code, ExitCode::OutputFailed);
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "out.iso"));
+}
+
+// On failure OUTPUT is emptied only when it holds the front end's placeholder or
+// nothing; anything else (an earlier run's ISO, a near miss of the placeholder) is kept
+// byte for byte, and the message says so. Both before the temporary file exists (a
+// misspelt INPUT) and after (the disk fills up part-way).
+struct ExistingOutputRow {
+    const char* name;
+    std::vector<uint8_t> before;
+    bool emptied;
+};
+
+class ExistingOutput : public ::testing::TestWithParam<ExistingOutputRow> {};
+
+TEST_P(ExistingOutput, IsEmptiedOnlyWhenItHeldThePlaceholder) {
+    const ExistingOutputRow& row = GetParam();
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), rawImage(300));
+    const std::vector<std::string> before = [&] {
+        writeBytes(dir.file("OUT.ISO"), row.before);
+        return dir.names();
+    }();
+    ConvertOptions writeFails;
+    writeFails.bufferSectors = 16;
+    writeFails.failWritesAfterBytes = 100 * 2048;
+    for (const auto& [input, options] : {std::pair{dir.file("gmae.bin"), ConvertOptions{}}, std::pair{dir.file("game.bin"), writeFails}}) {
+        writeBytes(dir.file("OUT.ISO"), row.before);
+        const Conversion c = convertImage(input, dir.file("OUT.ISO"), options);
+        EXPECT_NE(c.code, ExitCode::Ok);
+        EXPECT_EQ(dir.names(), before) << "a temporary file was left behind";
+        if (row.emptied) {
+            EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u) << input;
+            EXPECT_EQ(c.error.find("kept"), std::string::npos) << c.error;
+        } else {
+            EXPECT_TRUE(readBytes(dir.file("OUT.ISO")) == row.before) << input << ": OUTPUT changed";
+            EXPECT_NE(c.error.find("'" + dir.file("OUT.ISO") + "' was kept as it was"), std::string::npos) << c.error;
+        }
+    }
+}
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExistingOutput,
+    ::testing::Values(ExistingOutputRow{"Placeholder", bytesOf(kPlaceholder), true},
+                      ExistingOutputRow{"Empty", {}, true},
+                      ExistingOutputRow{"EarlierIso", fixtures::minimalIso(30), false},
+                      ExistingOutputRow{"PlaceholderAndMore", bytesOf(kPlaceholder + "x"), false},
+                      ExistingOutputRow{"PlaceholderWithoutCr", bytesOf("temp\n"), false},
+                      ExistingOutputRow{"SixOtherBytes", bytesOf("TEMP\r\n"), false}),
+    testing::RowName());
+
+// OUTPUT that is no regular file, or may not be written, is refused before anything is
+// written: it stays what it was, and nothing appears beside it.
+struct NotAFileRow {
+    const char* name;
+    std::function<std::string(const TempDir&)> makeOutput;  // the OUTPUT to give
+    const char* inMessage;
+    std::function<bool(const std::string& output)> unchanged;
+};
+
+class OutputThatIsNoPlainFile : public ::testing::TestWithParam<NotAFileRow> {};
+
+TEST_P(OutputThatIsNoPlainFile, IsRefusedAndLeftAsItWas) {
+    const NotAFileRow& row = GetParam();
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), rawImage());
+    const std::string output = row.makeOutput(dir);
+    const std::vector<std::string> before = dir.names();
+    const std::vector<std::string> devBefore = testing::TempDir::namesIn("/dev");
+    const Conversion c = convertImage(dir.file("game.bin"), output, {});
+    EXPECT_EQ(c.code, ExitCode::OutputFailed) << c.error;
+    EXPECT_NE(c.error.find(row.inMessage), std::string::npos) << c.error;
+    EXPECT_NE(c.error.find("'" + output + "'"), std::string::npos) << c.error;
+    EXPECT_TRUE(row.unchanged(output));
+    EXPECT_EQ(dir.names(), before) << "something was written beside OUTPUT";
+    EXPECT_EQ(testing::TempDir::namesIn("/dev"), devBefore) << "something was written beside /dev/null";
+}
+
+mode_t typeOf(const std::string& path, bool followLink = true) {
+    struct stat s{};
+    if ((followLink ? ::stat(path.c_str(), &s) : ::lstat(path.c_str(), &s)) != 0) return 0;
+    return s.st_mode & S_IFMT;
+}
+
+bool stillALink(const std::string& path) { return typeOf(path, false) == S_IFLNK; }
+
+std::string placeholderFile(const TempDir& d, const std::string& name, mode_t mode) {
+    writeText(d.file(name), kPlaceholder);
+    ::chmod(d.file(name).c_str(), mode);
+    return d.file(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputThatIsNoPlainFile,
+    ::testing::Values(
+        NotAFileRow{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, "is a device, not a file",
+                    [](const std::string& o) { return typeOf(o) == S_IFCHR; }},
+        NotAFileRow{"Fifo",
+                    [](const TempDir& d) {
+                        ::mkfifo(d.file("out.iso").c_str(), 0644);
+                        return d.file("out.iso");
+                    },
+                    "is a named pipe (FIFO), not a file", [](const std::string& o) { return typeOf(o) == S_IFIFO; }},
+        NotAFileRow{"Socket",
+                    [](const TempDir& d) {
+                        sockaddr_un address{};
+                        address.sun_family = AF_UNIX;
+                        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", d.file("out.iso").c_str());
+                        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                        (void)::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                        ::close(fd);
+                        return d.file("out.iso");
+                    },
+                    "is a socket, not a file", [](const std::string& o) { return typeOf(o) == S_IFSOCK; }},
+        NotAFileRow{"LinkToDevNull",
+                    [](const TempDir& d) {
+                        std::filesystem::create_symlink("/dev/null", d.file("out.iso"));
+                        return d.file("out.iso");
+                    },
+                    "is a device, not a file", stillALink},
+        NotAFileRow{"LinkThatLeadsNowhere",
+                    [](const TempDir& d) {
+                        std::filesystem::create_symlink(d.file("gone.iso"), d.file("out.iso"));
+                        return d.file("out.iso");
+                    },
+                    "symbolic link that leads nowhere", stillALink},
+        NotAFileRow{"ReadOnlyFile", [](const TempDir& d) { return placeholderFile(d, "out.iso", 0444); },
+                    "may not be written (it has no write permission): it was kept as it was",
+                    [](const std::string& o) { return readBytes(o) == std::vector<uint8_t>(kPlaceholder.begin(), kPlaceholder.end()); }},
+        NotAFileRow{"LinkToAReadOnlyFile",
+                    [](const TempDir& d) {
+                        std::filesystem::create_symlink(placeholderFile(d, "real.iso", 0444), d.file("out.iso"));
+                        return d.file("out.iso");
+                    },
+                    "may not be written", stillALink}),
+    testing::RowName());
+
+// A link to a file is written through: the file it leads to gets the image (or, on
+// failure, is emptied as the placeholder it was), and the link stays a link.
+TEST(OutputContract, LinkToAFileIsWrittenThrough) {
+    TempDir dir;
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, iso));
+    std::filesystem::create_directory(dir.path() / "isos");
+    writeText(dir.file("isos/game.iso"), kPlaceholder);
+    std::filesystem::create_symlink("isos/game.iso", dir.file("out.iso"));
+
+    const Conversion failed = convertImage(dir.file("gmae.bin"), dir.file("out.iso"), {});
+    EXPECT_EQ(failed.code, ExitCode::InputUnusable);
+    EXPECT_TRUE(stillALink(dir.file("out.iso")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("isos/game.iso")), 0u);
+
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("out.iso"), {});
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(stillALink(dir.file("out.iso")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("out.iso")), "isos/game.iso");
+    EXPECT_TRUE(readBytes(dir.file("isos/game.iso")) == iso);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"game.bin", "isos", "out.iso"}));
+    EXPECT_EQ(testing::TempDir::namesIn(dir.file("isos")), (std::vector<std::string>{"game.iso"}));
 }
 
 TEST(OutputContract, InputRemovedWhileReadIsStillReadWhole) {
