@@ -32,9 +32,10 @@ void printHelp(std::FILE* out) {
         "symbolic link is written through (the file it leads to is replaced, the link\n"
         "stays). INPUT is never written.\n"
         "\n"
-        "  --progress  show progress even when standard error is not a console\n"
-        "  --help      show this text\n"
-        "  --version   show the version\n"
+        "  --progress     show progress even when standard error is not a console\n"
+        "  -h, --help     show this text\n"
+        "  -V, --version  show the version\n"
+        "  --             what follows is INPUT and OUTPUT, even when it starts with '-'\n"
         "\n"
         "exit codes:\n",
         out);
@@ -51,11 +52,11 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     std::vector<std::string> paths;
     bool optionsEnded = false;
     for (const std::string& a : args) {
-        if (!optionsEnded && a == "--help") {
+        if (!optionsEnded && (a == "--help" || a == "-h")) {
             printHelp(out);
             return int(ExitCode::Ok);
         }
-        if (!optionsEnded && a == "--version") {
+        if (!optionsEnded && (a == "--version" || a == "-V")) {
             std::fprintf(out, "velmora %s\n", VELMORA_VERSION);
             return int(ExitCode::Ok);
         }
@@ -63,7 +64,7 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
             progress = true;
         } else if (!optionsEnded && a == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && a.size() > 1 && a.rfind("--", 0) == 0) {
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             std::fprintf(err, "velmora: unknown option '%s'\n%s", a.c_str(), kUsage);
             return int(ExitCode::Usage);
         } else {

@@ -101,6 +101,7 @@ public:
         const std::optional<std::string> utf8 = text::utf16ToUtf8(input);
         if (utf8) input = *utf8;
         if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+        int lastWritten = 0;
         for (const auto& line : text::splitLines(input)) {
             line_ = line.number;
             if (line.text.size() > text::kMaxLineBytes) {
@@ -112,12 +113,16 @@ public:
                 error(line_, "line holds a NUL byte: this is not a text cue sheet");
                 return std::move(result_);
             }
-            if (!readLine(text::tokenize(line.text))) return std::move(result_);
+            const Tokens tokens = text::tokenize(line.text);
+            if (!tokens.empty()) lastWritten = line_;
+            if (!readLine(tokens)) return std::move(result_);
         }
         line_ = 0;
         if (!closeTrack()) return std::move(result_);
         if (sheet_.tracks.empty()) {
-            error(0, "the cue sheet has no TRACK: add FILE, TRACK and INDEX 01 lines");
+            // Named at the sheet's last line that holds anything: where a TRACK was wanted.
+            error(lastWritten, lastWritten == 0 ? "the cue sheet is empty: it needs FILE, TRACK and INDEX 01 lines"
+                                                : "the cue sheet ends here without a TRACK: add FILE, TRACK and INDEX 01 lines");
             return std::move(result_);
         }
         result_.sheet = std::move(sheet_);

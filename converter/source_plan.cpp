@@ -115,8 +115,8 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     if (!text) return failure(ExitCode::BadCue, "cannot read the cue sheet " + quoted(cuePath) + " (missing, unreadable or over 1 MiB).");
     const cue::ParseResult parsed = cue::parse(*text);
     if (!parsed.sheet)
-        return failure(ExitCode::BadCue, quoted(cuePath) + " line " + std::to_string(parsed.error.line) + ": " +
-                                             parsed.error.text + ". Fix the cue sheet or convert the image without it.");
+        return failure(ExitCode::BadCue, quoted(cuePath) + (parsed.error.line > 0 ? " line " + std::to_string(parsed.error.line) : "") +
+                                             ": " + parsed.error.text + ". Fix the cue sheet or convert the image without it.");
     const cue::Sheet& sheet = *parsed.sheet;
     PlanResult r;
     r.found = true;
@@ -220,8 +220,11 @@ PlanResult planSource(const std::string& input) {
     if (!st.error.empty()) return failure(ExitCode::InputUnusable, "cannot examine " + quoted(input) + ": " + st.error + ".");
     if (st.kind == os::PathKind::Missing)
         return failure(ExitCode::InputUnusable, "cannot find " + quoted(input) + ": check the name of the image file.");
-    if (st.kind != os::PathKind::File)
+    if (st.kind == os::PathKind::Folder)
         return failure(ExitCode::InputUnusable, quoted(input) + " is a folder, not an image file: choose the .bin or .cue inside it.");
+    if (st.kind != os::PathKind::File)
+        return failure(ExitCode::InputUnusable, quoted(input) + " is " + os::describe(st.kind) +
+                                                    ", not an image file: give the .bin, .img or .cue file of the image.");
     PlanResult r;
     if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue")) {
         r = planFromCue(input, nullptr);

@@ -36,18 +36,23 @@ Outcome run(const std::vector<std::string>& args) {
 }
 
 TEST(CommandLine, HelpGoesToStdoutWithEveryExitCode) {
-    const Outcome r = run({"--help"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(r.err.empty());
-    EXPECT_EQ(r.out.rfind("usage: velmora", 0), 0u);
-    for (const ExitCodeInfo& e : kExitCodes)
-        EXPECT_NE(r.out.find("  " + std::to_string(int(e.code)) + "  " + e.meaning), std::string::npos) << int(e.code);
+    for (const char* option : {"--help", "-h"}) {
+        const Outcome r = run({option, "a.bin"});
+        EXPECT_EQ(r.code, 0) << option;
+        EXPECT_TRUE(r.err.empty());
+        EXPECT_EQ(r.out.rfind("usage: velmora", 0), 0u);
+        for (const ExitCodeInfo& e : kExitCodes)
+            EXPECT_NE(r.out.find("  " + std::to_string(int(e.code)) + "  " + e.meaning), std::string::npos) << int(e.code);
+        EXPECT_NE(r.out.find("128 + its number"), std::string::npos) << "the interruption's exit status";
+    }
 }
 
 TEST(CommandLine, VersionIsTheProjectVersion) {
-    const Outcome r = run({"--version"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, std::string("velmora ") + VELMORA_VERSION + "\n");
+    for (const char* option : {"--version", "-V"}) {
+        const Outcome r = run({option});
+        EXPECT_EQ(r.code, 0) << option;
+        EXPECT_EQ(r.out, std::string("velmora ") + VELMORA_VERSION + "\n");
+    }
 }
 
 struct UsageRow {
@@ -70,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
                          ::testing::Values(UsageRow{"Nothing", {}, "give an INPUT"},
                                            UsageRow{"OnlyInput", {"a.bin"}, "give an INPUT"},
                                            UsageRow{"ThreePaths", {"a", "b", "c"}, "too many"},
-                                           UsageRow{"UnknownOption", {"--fast", "a", "b"}, "unknown option '--fast'"}),
+                                           UsageRow{"UnknownOption", {"--fast", "a", "b"}, "unknown option '--fast'"},
+                                           UsageRow{"UnknownShortOption", {"a", "-x", "b"}, "unknown option '-x'"},
+                                           UsageRow{"LowerCaseV", {"-v", "a", "b"}, "unknown option '-v'"}),
                          testing::RowName());
 
 TEST(CommandLine, OneVerdictLineOnStdout) {
@@ -107,6 +114,9 @@ TEST(CommandLine, DoubleDashEndsOptions) {
     testing::TempDir dir;
     const Outcome r = run({"--", dir.file("--help"), dir.file("out.iso")});
     EXPECT_EQ(r.code, int(ExitCode::InputUnusable));
+    const Outcome dashed = run({"--", "-x.bin", dir.file("out.iso")});
+    EXPECT_EQ(dashed.code, int(ExitCode::InputUnusable));
+    EXPECT_NE(dashed.out.find("cannot find '-x.bin'"), std::string::npos) << dashed.out;
 }
 
 }  // namespace

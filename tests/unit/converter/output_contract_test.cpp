@@ -84,6 +84,28 @@ INSTANTIATE_TEST_SUITE_P(
                        return d.file("folder.bin");
                    },
                    ExitCode::InputUnusable, "is a folder"},
+        FailureRow{"DevZeroAsInput", [](const TempDir&) { return std::string("/dev/zero"); }, ExitCode::InputUnusable,
+                   "'/dev/zero' is a device, not an image file"},
+        FailureRow{"FifoAsInput",
+                   [](const TempDir& d) {
+                       ::mkfifo(d.file("game.bin").c_str(), 0644);  // opened, it would wait for a writer
+                       return d.file("game.bin");
+                   },
+                   ExitCode::InputUnusable, "is a named pipe (FIFO), not an image file"},
+        FailureRow{"CloneCdControlFile",
+                   [](const TempDir& d) {
+                       write(d, "game.img", rawImage());
+                       writeText(d.file("game.ccd"), "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=4\r\nSessions=1\r\n");
+                       return d.file("game.ccd");
+                   },
+                   ExitCode::NotAnImage, "CloneCD control file: give the .img beside it"},
+        FailureRow{"CueOfOnlyRemLines",
+                   [](const TempDir& d) {
+                       write(d, "game.bin", rawImage());
+                       writeText(d.file("game.cue"), "REM GENRE Game\r\nREM DATE 1999\r\nREM COMMENT \"ExactAudioCopy v0.99\"\r\n");
+                       return d.file("game.cue");
+                   },
+                   ExitCode::BadCue, "game.cue' line 3: the cue sheet ends here without a TRACK"},
         FailureRow{"PlaceholderAsInput",
                    [](const TempDir& d) { return write(d, "temp.bin", {'t', 'e', 'm', 'p', '\r', '\n'}); },
                    ExitCode::NotAnImage, "too few"},

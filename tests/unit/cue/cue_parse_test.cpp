@@ -89,8 +89,10 @@ const ParseCase kCases[] = {
      "TITLE Odes\nPERFORMER \"The \"Best\" Band\"\n" + kMinimal, kMinimalTracks},
 
     // Structural errors: fatal, with the line.
-    {"Empty", "", "error line 0: no TRACK"},
-    {"OnlyFile", "FILE \"a.bin\" BINARY\n", "error line 0: no TRACK"},
+    {"Empty", "", "error line 0: empty"},
+    {"OnlyBlankLines", "\r\n  \n\t\n", "error line 0: empty"},
+    {"OnlyFile", "FILE \"a.bin\" BINARY\n", "error line 1: without a TRACK"},
+    {"OnlyRemLines", "REM GENRE Game\nREM DATE 1999\n\n", "error line 2: without a TRACK"},
     {"IndexBeforeTrack", "FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
      "error line 2: INDEX outside a track"},
     {"IndexFirstOfAll", "INDEX 01 00:00:00\n", "error line 1: INDEX outside a track"},
