@@ -1,13 +1,16 @@
 // CUE sheets: parsing, finding the files they name, and the byte extent of each track.
 // Pure functions over text and names: no file access here, so every rule is testable
-// natively and fuzzable. The caller reads the cue, lists its folder and sizes the files.
+// natively and fuzzable. The caller reads the cue, lists the folders asked for and sizes the files.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "converter/platform.h"  // FolderEntries only: the file access stays with the caller
 
 namespace velmora::cue {
 
@@ -84,32 +87,40 @@ struct ParseOptions {
 };
 ParseResult parse(std::string_view text, const ParseOptions& options);
 
-// How the file behind a FILE line was found in the cue's folder.
+// How the file behind a FILE line was found, from the cue's folder.
 enum class FoundBy {
-    ExactName,        // the name as written
-    CaseInsensitive,  // the same name in other case
+    ExactName,        // the name, or the path from the cue's folder, as written
+    CaseInsensitive,  // the same name or path in other case, folder by folder
+    NameOnly,         // the name without the folders written before it, beside the cue
     CueStem,          // the cue's own stem with an image extension (.bin, .img, .raw ...)
     OnlyImage,        // the only image file in the folder
 };
 const char* describe(FoundBy how);  // e.g. "same name in other case"
 
 struct Resolution {
-    std::string name;  // the entry of `folderEntries` to open
+    std::string name;  // the file to open: a path relative to the cue's folder
     FoundBy how = FoundBy::ExactName;
 };
 
-// Finds the entry for a FILE name among the names in the cue's folder. Directory parts
-// of `fileName` ('/' or '\\', drive letters) are dropped: cues made elsewhere carry
-// absolute paths. `cueStem` is the cue's file name without its extension.
-std::optional<Resolution> resolveFile(std::string_view fileName, std::string_view cueStem,
-                                      const std::vector<std::string>& folderEntries);
+// The files and folders in `folder`, a path relative to the cue's folder ("" for that
+// folder itself; parts joined by this system's separator, ".." kept as written).
+using FolderReader = std::function<os::FolderEntries(const std::string& folder)>;
 
-// Every FILE of a sheet at once (prefer this to calling resolveFile per FILE). The
-// guesses (cue stem, only image) apply only to a sheet with one FILE: in a one-file-per-
-// track set they would hand a missing track's name the file of another track. Entry i
-// belongs to sheet.files[i]; nullopt where that file is not there.
+// Finds the file for a FILE name. A name with folders ('/' or '\\' on every system) is a
+// path from the cue's folder: as written, then in other case folder by folder. Only when
+// that path names nothing is its last part looked for beside the cue (cues made
+// elsewhere carry paths such as "C:\\Images\\x.bin"; drive letters and leading
+// separators are never followed), and only then come the guesses: the cue's own stem
+// with an image extension, the only image in the cue's folder. `cueStem` is the cue's
+// file name without its extension.
+std::optional<Resolution> resolveFile(std::string_view fileName, std::string_view cueStem, const FolderReader& folders);
+
+// Every FILE of a sheet at once, each folder read once (prefer this to calling
+// resolveFile per FILE). The guesses (cue stem, only image) apply only to a sheet with
+// one FILE: in a one-file-per-track set they would hand a missing track's name the file
+// of another track. Entry i belongs to sheet.files[i]; nullopt where that file is not there.
 std::vector<std::optional<Resolution>> resolveFiles(const Sheet& sheet, std::string_view cueStem,
-                                                    const std::vector<std::string>& folderEntries);
+                                                    const FolderReader& folders);
 
 // Where a track lies in its file. `offset` is the byte offset of INDEX 01; `sectors`
 // runs to the next track's first INDEX in the same file (INDEX 00 when present) or to

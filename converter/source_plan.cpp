@@ -126,16 +126,17 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
         plan.warnings.push_back(quoted(cuePath) + " line " + std::to_string(w.line) + ": " + w.text);
 
     const std::string folder = paths::folderOf(cuePath);
-    const std::vector<std::string> entries = os::listFolder(folder).files;
     std::vector<ResolvedFile> files;
     std::vector<uint64_t> sizes;
-    const auto resolved = cue::resolveFiles(sheet, paths::stemOf(cuePath), entries);
+    const auto resolved = cue::resolveFiles(sheet, paths::stemOf(cuePath), [&](const std::string& relative) {
+        return os::listFolder(relative.empty() ? folder : paths::join(folder, relative));
+    });
     for (size_t i = 0; i < sheet.files.size(); ++i) {
         const cue::FileEntry& f = sheet.files[i];
         const auto& found = resolved[i];
         if (!found)
             return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(f.line) + " names " + quoted(f.name) +
-                                                 ", which is not in " + quoted(folder.empty() ? "." : folder) +
+                                                 ", which names no file from " + quoted(folder.empty() ? "." : folder) +
                                                  ": put the image beside its cue sheet or fix the FILE line.");
         if (found->how != cue::FoundBy::ExactName)
             plan.notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(found->name) + " (" +

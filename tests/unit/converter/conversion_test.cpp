@@ -310,6 +310,48 @@ TEST(CueAndData, CueBesideTheImageWithAnotherCaseIsUsed) {
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
 }
 
+// A FILE line with folders names a path from the cue's folder, and that file is
+// converted, not another disc that happens to lie beside the cue.
+struct CuePathRow {
+    const char* name;
+    const char* cue;        // where the cue sheet is, from the scratch folder
+    const char* fileLine;   // the FILE line's name, as written
+    std::vector<std::pair<const char*, const char*>> images;  // path, volume ID
+    const char* converted;  // the volume ID of the disc converted
+    const char* note;       // a part of the note on how the file was found; "" for none
+};
+
+class CueFilePaths : public ::testing::TestWithParam<CuePathRow> {};
+
+TEST_P(CueFilePaths, ConvertTheFileThePathNames) {
+    const CuePathRow& row = GetParam();
+    TempDir dir;
+    for (const auto& [path, volume] : row.images) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(path)).parent_path());
+        writeBytes(dir.file(path), fixtures::makeRawImage(RawImageRecipe{}, fixtures::minimalIso(60, volume)));
+    }
+    std::filesystem::create_directories(std::filesystem::path(dir.file(row.cue)).parent_path());
+    testing::writeText(dir.file(row.cue), std::string("FILE \"") + row.fileLine + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+    const Conversion c = convert(dir.file(row.cue), dir.file("out.iso"));
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_EQ(c.iso.volumeId, row.converted);
+    std::string notes;
+    for (const std::string& n : c.plan.notes) notes += n + "\n";
+    if (*row.note) EXPECT_NE(notes.find(row.note), std::string::npos) << notes;
+    else EXPECT_EQ(notes.find("cue FILE"), std::string::npos) << notes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CueFilePaths,
+    ::testing::Values(
+        CuePathRow{"SubfolderNotTheOtherDiscBeside", "Game.cue", "Disc 2/Game (Disc 2).bin",
+                   {{"Game (Disc 1).bin", "DISC_1"}, {"Disc 2/Game (Disc 2).bin", "DISC_2"}}, "DISC_2", ""},
+        CuePathRow{"ParentFolderWithBackslashesInOtherCase", "cues/game.cue", "..\\BINS\\Game.bin",
+                   {{"cues/game.bin", "BESIDE"}, {"bins/game.bin", "IN_BINS"}}, "IN_BINS", "same name in other case"},
+        CuePathRow{"PathNamingNothingFallsBackToTheNameBeside", "game.cue", "C:\\Dumps\\Disc 2\\game.bin",
+                   {{"game.bin", "BESIDE"}}, "BESIDE", "the file name alone, beside the cue sheet"}),
+    testing::RowName());
+
 // The first look at an image covers its first 512 KiB; a data track that only the scan
 // for its descriptor finds, further in, needs the second, longer look.
 TEST(ContentOnly, DataTrackBehindAMegabyteOfOtherBytesIsFound) {

@@ -79,15 +79,13 @@ class SharedFolder : public ::testing::TestWithParam<FolderCase> {};
 TEST_P(SharedFolder, ResolvesAndLaysOutTheRealFiles) {
     SKIP_WITHOUT_SHARED_DATA();
     const FolderCase& c = GetParam();
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(kLibcdio)) {
-        entries.push_back(entry.path().filename().string());
-    }
     const ParseResult parsed = parse(test_support::readFile(kLibcdio + c.name));
     ASSERT_TRUE(parsed.sheet) << parsed.error.text;
     ASSERT_EQ(parsed.sheet->files.size(), 1u);
     const std::string stem = std::filesystem::path(c.name).stem().string();
-    const auto found = resolveFile(parsed.sheet->files[0].name, stem, entries);
+    const auto found = resolveFile(parsed.sheet->files[0].name, stem, [](const std::string& folder) {
+        return os::listFolder(kLibcdio + folder);
+    });
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, c.found);
     EXPECT_EQ(found->how, c.how);
