@@ -92,8 +92,6 @@ struct InterruptRow {
     const char* said;  // what interrupted, as the FAIL line names it
 };
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
 class Interrupted : public ::testing::TestWithParam<InterruptRow> {};
 
 TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
@@ -136,9 +134,9 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Interrupted,
-    ::testing::Values(InterruptRow{"CtrlC", SIGINT, bytesOf(kPlaceholder), true, "Ctrl-C (SIGINT)"},
-                      InterruptRow{"Sigterm", SIGTERM, bytesOf(kPlaceholder), true, "SIGTERM"},
-                      InterruptRow{"Sighup", SIGHUP, bytesOf(kPlaceholder), true, "SIGHUP"},
+    ::testing::Values(InterruptRow{"CtrlC", SIGINT, testing::bytesOf(kPlaceholder), true, "Ctrl-C (SIGINT)"},
+                      InterruptRow{"Sigterm", SIGTERM, testing::bytesOf(kPlaceholder), true, "SIGTERM"},
+                      InterruptRow{"Sighup", SIGHUP, testing::bytesOf(kPlaceholder), true, "SIGHUP"},
                       InterruptRow{"SigtermKeepsAnEarlierIso", SIGTERM, fixtures::minimalIso(30), false, "SIGTERM"}),
     testing::RowName());
 

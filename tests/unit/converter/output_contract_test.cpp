@@ -292,16 +292,14 @@ TEST_P(ExistingOutput, IsEmptiedOnlyWhenItHeldThePlaceholder) {
     }
 }
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
 INSTANTIATE_TEST_SUITE_P(
     Table, ExistingOutput,
-    ::testing::Values(ExistingOutputRow{"Placeholder", bytesOf(kPlaceholder), true},
+    ::testing::Values(ExistingOutputRow{"Placeholder", testing::bytesOf(kPlaceholder), true},
                       ExistingOutputRow{"Empty", {}, true},
                       ExistingOutputRow{"EarlierIso", fixtures::minimalIso(30), false},
-                      ExistingOutputRow{"PlaceholderAndMore", bytesOf(kPlaceholder + "x"), false},
-                      ExistingOutputRow{"PlaceholderWithoutCr", bytesOf("temp\n"), false},
-                      ExistingOutputRow{"SixOtherBytes", bytesOf("TEMP\r\n"), false}),
+                      ExistingOutputRow{"PlaceholderAndMore", testing::bytesOf(kPlaceholder + "x"), false},
+                      ExistingOutputRow{"PlaceholderWithoutCr", testing::bytesOf("temp\n"), false},
+                      ExistingOutputRow{"SixOtherBytes", testing::bytesOf("TEMP\r\n"), false}),
     testing::RowName());
 
 // OUTPUT that is no regular file, or may not be written, is refused before anything is
@@ -381,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "symbolic link that leads nowhere", stillALink},
         NotAFileRow{"ReadOnlyFile", [](const TempDir& d) { return placeholderFile(d, "out.iso", 0444); },
                     "may not be written (it has no write permission): it was kept as it was",
-                    [](const std::string& o) { return readBytes(o) == std::vector<uint8_t>(kPlaceholder.begin(), kPlaceholder.end()); }},
+                    [](const std::string& o) { return readBytes(o) == testing::bytesOf(kPlaceholder); }},
         NotAFileRow{"LinkToAReadOnlyFile",
                     [](const TempDir& d) {
                         std::filesystem::create_symlink(placeholderFile(d, "real.iso", 0444), d.file("out.iso"));

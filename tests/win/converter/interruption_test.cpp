@@ -67,8 +67,6 @@ struct EventRow {
     const char* said;  // what interrupted, as the FAIL line names it
 };
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
 class Interrupted : public ::testing::TestWithParam<EventRow> {};
 
 TEST_P(Interrupted, RemovesTheTemporaryFileAndExitsAsWindowsDoes) {
@@ -134,9 +132,9 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndExitsAsWindowsDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Interrupted,
     ::testing::Values(
-        EventRow{"CtrlC", CTRL_C_EVENT, Delivery::Console, bytesOf(kPlaceholder), true, "Ctrl-C"},
-        EventRow{"CtrlBreak", CTRL_BREAK_EVENT, Delivery::CtrlRoutine, bytesOf(kPlaceholder), true, "Ctrl-Break"},
-        EventRow{"ConsoleClosed", CTRL_CLOSE_EVENT, Delivery::CtrlRoutine, bytesOf(kPlaceholder), true,
+        EventRow{"CtrlC", CTRL_C_EVENT, Delivery::Console, wintest::bytesOf(kPlaceholder), true, "Ctrl-C"},
+        EventRow{"CtrlBreak", CTRL_BREAK_EVENT, Delivery::CtrlRoutine, wintest::bytesOf(kPlaceholder), true, "Ctrl-Break"},
+        EventRow{"ConsoleClosed", CTRL_CLOSE_EVENT, Delivery::CtrlRoutine, wintest::bytesOf(kPlaceholder), true,
                  "the console window closing"},
         EventRow{"ConsoleClosedKeepsAnEarlierIso", CTRL_CLOSE_EVENT, Delivery::CtrlRoutine, fixtures::minimalIso(30),
                  false, "the console window closing"}),

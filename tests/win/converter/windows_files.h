@@ -56,6 +56,8 @@ private:
     std::wstring path_;
 };
 
+inline std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
 inline bool writeAt(const std::wstring& path, uint64_t offset, const std::vector<uint8_t>& bytes, DWORD disposition) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;

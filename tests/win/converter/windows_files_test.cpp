@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter/convert.h"
+#include "converter/output_guard.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
 #include "windows_files.h"
@@ -83,6 +84,56 @@ TEST(WindowsFiles, CueIsFoundFromTheShortInputName) {
     EXPECT_EQ(c.plan.audioTracks, 1);
     EXPECT_TRUE(read(output) == iso);
 }
+
+// What becomes of an existing OUTPUT on Windows: the read-only attribute and a device
+// name are refused before anything is written; on a failure the placeholder is emptied
+// and an earlier ISO kept byte for byte.
+struct OutputRow {
+    const char* name;
+    std::wstring output;  // in the scratch folder, or a device name as it is
+    std::vector<uint8_t> before;
+    DWORD attributes;
+    const char* input;  // "game.bin" converts; anything else is missing
+    ExitCode expected;
+    const char* inMessage;
+    bool emptied;
+};
+
+class ExistingOutputOnWindows : public ::testing::TestWithParam<OutputRow> {};
+
+TEST_P(ExistingOutputOnWindows, IsRefusedEmptiedOrKept) {
+    const OutputRow& row = GetParam();
+    Folder folder;
+    ASSERT_TRUE(write(folder.file(L"game.bin"), rawImage(fixtures::minimalIso(60))));
+    const bool inFolder = row.output.find(L'.') != std::wstring::npos;
+    const std::wstring output = inFolder ? folder.file(row.output) : row.output;
+    if (inFolder) {
+        ASSERT_TRUE(write(output, row.before));
+        ASSERT_TRUE(SetFileAttributesW(output.c_str(), row.attributes));
+    }
+    const std::vector<std::wstring> before = folder.names();
+    const Conversion c = convertImage(utf8(folder.file(std::wstring(row.input, row.input + std::strlen(row.input)))), utf8(output), {});
+    EXPECT_EQ(c.code, row.expected) << c.error;
+    EXPECT_NE(c.error.find(row.inMessage), std::string::npos) << c.error;
+    EXPECT_EQ(folder.names().size(), before.size()) << "a temporary file was left behind";
+    if (!inFolder) return;
+    EXPECT_EQ(GetFileAttributesW(output.c_str()) & row.attributes, row.attributes) << "the attribute was changed";
+    if (row.emptied) EXPECT_TRUE(read(output).empty());
+    else EXPECT_TRUE(read(output) == row.before) << "OUTPUT changed";
+    SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExistingOutputOnWindows,
+    ::testing::Values(
+        OutputRow{"ReadOnlyAttribute", L"OUT.ISO", wintest::bytesOf(kPlaceholder), FILE_ATTRIBUTE_READONLY, "game.bin",
+                  ExitCode::OutputFailed, "may not be written (it is marked read-only)", false},
+        OutputRow{"NulDevice", L"NUL", {}, 0, "game.bin", ExitCode::OutputFailed, "is a device, not a file", false},
+        OutputRow{"PlaceholderEmptiedOnFailure", L"OUT.ISO", wintest::bytesOf(kPlaceholder), FILE_ATTRIBUTE_ARCHIVE, "gmae.bin",
+                  ExitCode::InputUnusable, "cannot find", true},
+        OutputRow{"EarlierIsoKeptOnFailure", L"OUT.ISO", fixtures::minimalIso(30), FILE_ATTRIBUTE_ARCHIVE, "gmae.bin",
+                  ExitCode::InputUnusable, "was kept as it was", false}),
+    [](const ::testing::TestParamInfo<OutputRow>& row) { return std::string(row.param.name); });
 
 TEST(WindowsFiles, DataTrackBeyond4GiBInASparseFile) {
     Folder folder;
