@@ -192,6 +192,12 @@ FileSystemMark descriptorMark(const uint8_t* d) {
     return FileSystemMark::None;
 }
 
+std::string volumeLabel(const uint8_t* d) {
+    size_t n = 32;
+    while (n > 0 && (d[40 + n - 1] == ' ' || d[40 + n - 1] == 0)) --n;
+    return std::string(reinterpret_cast<const char*>(d + 40), n);
+}
+
 Detection detectLayout(const uint8_t* head, size_t headSize, uint64_t fileSize) {
     Detection out;
     headSize = size_t(std::min<uint64_t>({headSize, kDetectionBytes, fileSize}));

@@ -49,4 +49,7 @@ Detection detectLayout(const uint8_t* head, size_t headSize, uint64_t fileSize);
 // The mark of a 2048-byte volume descriptor: "CD001" or a UDF recognition sequence.
 FileSystemMark descriptorMark(const uint8_t* descriptor);
 
+// The volume identifier of a primary volume descriptor (bytes 40 to 71), unpadded.
+std::string volumeLabel(const uint8_t* descriptor);
+
 }  // namespace velmora

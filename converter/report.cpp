@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "converter/cue_agreement.h"
 #include "converter/paths.h"
 #include "converter/platform.h"
 
@@ -70,6 +71,7 @@ std::string withThousands(uint64_t n) {
 std::vector<std::string> detailLines(const Conversion& c) {
     std::vector<std::string> lines;
     for (const std::string& w : c.plan.warnings) lines.push_back("warning: " + w);
+    if (const auto cue = cueDisagreement(c.plan, c.stats.byKind)) lines.push_back("warning: " + *cue);
     for (const std::string& n : c.plan.notes) lines.push_back(n);
     if (!c.error.empty()) return lines;
     const StreamStats& s = c.stats;

@@ -7,11 +7,15 @@
 #include "converter/cue_sheet.h"
 #include "converter/paths.h"
 #include "converter/platform.h"
+#include "converter/report.h"
+#include "converter/sync_scan.h"
+#include "converter/wave_file.h"
 
 namespace velmora {
 namespace {
 
 constexpr size_t kMaxCueBytes = 1u << 20;  // far beyond any real sheet (99 tracks)
+constexpr uint64_t kAudioFrameBytes = 2352;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -80,35 +84,196 @@ Detection sampleAndDetect(const std::string& path, uint64_t offset, Sample& s) {
     return d;
 }
 
+// Where the data track begins in a file that starts with neither: behind audio, of any
+// length. The first confirmed sync is where its sectors start; when a pregap of empty
+// data sectors comes first, the volume lies 150 sectors further on.
+struct DataBehind {
+    uint64_t offset = 0;
+    Detection detection{Layout{}, DetectFailure::NoDataTrack};
+    std::string error;
+};
+
+DataBehind dataBehindOtherBytes(const std::string& path) {
+    DataBehind behind;
+    os::InputFile file;
+    if (!file.open(path)) {
+        behind.error = "cannot open " + quoted(path) + " for reading: " + file.error();
+        return behind;
+    }
+    const SyncScan scan = findRawData(file, 0);
+    if (!scan.error.empty()) behind.error = "cannot read " + quoted(path) + ": " + scan.error;
+    if (!scan.offset) return behind;
+    Sample s;
+    uint64_t offset = *scan.offset;
+    for (int look = 0; look < 2; ++look) {
+        const Detection d = sampleAndDetect(path, offset, s);
+        if (!s.error.empty()) behind.error = s.error;
+        if (d.failure != DetectFailure::None) break;
+        if (look == 0 || d.layout.mark != FileSystemMark::None) {
+            behind.offset = offset;
+            behind.detection = d;
+        }
+        if (d.layout.mark != FileSystemMark::None) break;
+        offset += uint64_t(kPregapSectors) * uint64_t(d.layout.sectorSize);
+    }
+    return behind;
+}
+
+// "1,234 sectors before the data track (0:16 of audio or other non-data sectors)"
+std::string skippedBefore(uint64_t bytes) {
+    if (bytes % kAudioFrameBytes != 0) return "skipped " + withThousands(bytes) + " bytes before the data track";
+    const uint64_t sectors = bytes / kAudioFrameBytes;
+    return "skipped " + withThousands(sectors) + (sectors == 1 ? " sector" : " sectors") + " before the data track (" +
+           minutesAndSeconds(sectors) + " of audio or other non-data sectors)";
+}
+
 PlanResult planFromContent(const std::string& path) {
     Sample s;
-    const Detection d = sampleAndDetect(path, 0, s);
+    Detection d = sampleAndDetect(path, 0, s);
     if (!s.error.empty()) return failure(ExitCode::InputUnusable, s.error);
     if (const char* name = foreignContainer(s.head.data(), s.head.size(), s.tail, s.tailSize))
         return failure(ExitCode::NotAnImage, quoted(path) + " is not a raw CD image but " + name + ".");
+    const uint64_t fileSize = s.fileSize;
+    uint64_t offset = 0;
+    if (d.failure == DetectFailure::NoDataTrack) {
+        s = Sample{};  // the scan reads through a buffer of its own
+        const DataBehind behind = dataBehindOtherBytes(path);
+        if (!behind.error.empty()) return failure(ExitCode::InputUnusable, behind.error);
+        d = behind.detection;
+        offset = behind.offset;
+    }
     switch (d.failure) {
         case DetectFailure::None: break;
         case DetectFailure::Empty:
-            return failure(ExitCode::NotAnImage, quoted(path) + " holds " + std::to_string(s.fileSize) +
+            return failure(ExitCode::NotAnImage, quoted(path) + " holds " + std::to_string(fileSize) +
                                                      " bytes, too few for a CD image: choose the .bin or .raw file.");
         case DetectFailure::Scrambled:
             return failure(ExitCode::NotAnImage, quoted(path) + " is a scrambled raw dump (.scm): descramble it first.");
         case DetectFailure::NoDataTrack:
             return failure(ExitCode::NotAnImage,
-                           quoted(path) + " holds no data track: no sector sync and no ISO 9660 or UDF descriptor "
-                                          "in its first 4 MiB (an audio CD, or not a CD image). Give its .cue if it has one.");
+                           quoted(path) + " holds no data track: no sector sync anywhere in it and no ISO 9660 or UDF "
+                                          "descriptor in its first 4 MiB (an audio CD, or not a CD image). Give its .cue if it has one.");
     }
     PlanResult r;
     r.found = true;
     r.plan.imagePath = path;
+    r.plan.trackOffset = offset;
     r.plan.layout = d.layout;
+    if (const uint64_t before = offset + (d.layout.foundByScan ? d.layout.start : 0))
+        r.plan.notes.push_back(skippedBefore(before));
     return r;
 }
 
 struct ResolvedFile {
     std::string path;
     uint64_t size = 0;
+    uint64_t samplesStart = 0;  // of a WAVE file: its tracks' INDEX times count from here
 };
+
+// The bytes of `file` that its tracks lie in: all of it, or a WAVE file's samples (its
+// RIFF header and other chunks are not audio, and no partial sector).
+uint64_t trackBytes(ResolvedFile& file, const cue::FileEntry& entry, const std::string& cuePath,
+                    std::vector<std::string>& warnings) {
+    os::InputFile in;
+    if (!in.open(file.path)) return file.size;  // reading the track says why
+    const ByteReader read = [&](uint64_t at, uint8_t* out, size_t n) { return in.seek(at) && in.read(out, n) == int64_t(n); };
+    const WaveData wave = findWaveData(read, file.size);
+    const std::string where = quoted(cuePath) + " line " + std::to_string(entry.line) + ": FILE " + quoted(entry.name) + " ";
+    if (!wave.isWave) {
+        if (entry.type == "WAVE") warnings.push_back(where + "is typed WAVE but is no RIFF WAVE file: reading it as raw sectors");
+        return file.size;
+    }
+    if (entry.type != "WAVE") warnings.push_back(where + "is typed " + entry.type + " but is a WAVE file: reading its samples");
+    if (!wave.problem.empty()) warnings.push_back(where + wave.problem);
+    file.samplesStart = wave.start;
+    return wave.bytes;
+}
+
+cue::LayoutResult layoutInFiles(const cue::Sheet& sheet, const std::vector<uint64_t>& trackBytes,
+                                const std::vector<ResolvedFile>& files) {
+    cue::LayoutResult tracks = cue::layoutTracks(sheet, trackBytes);
+    for (cue::TrackExtent& t : tracks.tracks) t.offset += files[t.file].samplesStart;
+    return tracks;
+}
+
+// A track of another type laid out as the data says it is: only the sector size counts.
+cue::TrackType typeOfSize(int sectorSize) {
+    switch (sectorSize) {
+        case 2048: return cue::TrackType::Mode1_2048;
+        case 2336: return cue::TrackType::Mode2_2336;
+        case 2448: return cue::TrackType::Cdg;
+        default: return cue::TrackType::Mode1_2352;
+    }
+}
+
+// Sync and a header that counts up at the start of a track the cue calls AUDIO.
+bool startsWithRawData(const std::string& path, uint64_t offset) {
+    os::InputFile in;
+    uint8_t head[kConfirmBytes];
+    if (!in.open(path) || !in.seek(offset)) return false;
+    const int64_t got = in.read(head, sizeof head);
+    return got > 0 && confirmedStride(head, size_t(got)) != 0;
+}
+
+// What a data track holds, for the line about a track that is not converted.
+std::string holding(const Detection& d, const Sample& s) {
+    if (d.failure != DetectFailure::None) return "no readable data sectors";
+    const Layout& l = d.layout;
+    if (l.mark == FileSystemMark::UdfOnly) return "a UDF volume";
+    if (l.mark == FileSystemMark::None) return "unknown data (no ISO 9660 or UDF volume)";
+    const uint64_t at = l.start + 16 * uint64_t(l.sectorSize) + uint64_t(l.dataOffset);
+    return "ISO 9660 volume '" + (at + kCookedSectorSize <= s.head.size() ? volumeLabel(s.head.data() + at) : "") + "'";
+}
+
+// The tracks of a sheet sorted into audio and data: data is what the cue calls data, and
+// AUDIO over sectors with sync and headers.
+struct DataTrack {
+    size_t track = 0;  // index into the layout's tracks
+    Detection detection;
+    std::string holds;
+};
+
+struct Survey {
+    std::vector<DataTrack> data;
+    int audioTracks = 0;
+    uint64_t audioSectors = 0;
+    std::string error;
+};
+
+Survey survey(const cue::Sheet& sheet, const cue::LayoutResult& tracks, const std::vector<ResolvedFile>& files) {
+    Survey found;
+    for (size_t i = 0; i < tracks.tracks.size(); ++i) {
+        const cue::TrackExtent& t = tracks.tracks[i];
+        const cue::TrackType type = sheet.tracks[i].type;
+        const std::string& path = files[t.file].path;
+        if (!cue::isData(type) && (type != cue::TrackType::Audio || !startsWithRawData(path, t.offset))) {
+            ++found.audioTracks;
+            found.audioSectors += t.sectors;
+            continue;
+        }
+        Sample s;
+        const Detection d = sampleAndDetect(path, t.offset, s);
+        if (!s.error.empty()) {
+            found.error = s.error;
+            return found;
+        }
+        found.data.push_back({i, d, holding(d, s)});
+    }
+    return found;
+}
+
+// The data track holding the volume descriptors, not simply the first one.
+const DataTrack* chooseDataTrack(const Survey& found) {
+    const DataTrack* chosen = nullptr;
+    for (const DataTrack& t : found.data) {
+        if (t.detection.failure != DetectFailure::None) continue;
+        if (!chosen || (chosen->detection.layout.mark == FileSystemMark::None && t.detection.layout.mark != FileSystemMark::None))
+            chosen = &t;
+    }
+    return chosen;
+}
+
+std::string trackNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage) {
     const auto text = os::readSmallFile(cuePath, kMaxCueBytes);
@@ -144,64 +309,68 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
         const std::string path = paths::join(folder, found->name);
         r.inputs.push_back(path);
         files.push_back({path, os::status(path).size});
-        sizes.push_back(files.back().size);
+        sizes.push_back(trackBytes(files.back(), f, cuePath, plan.warnings));
     }
-    const cue::LayoutResult tracks = cue::layoutTracks(sheet, sizes);
+    cue::LayoutResult tracks = layoutInFiles(sheet, sizes, files);
     if (tracks.error)
         return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(tracks.error->line) + ": " + tracks.error->text + ".");
-    for (const cue::Message& w : tracks.warnings) plan.warnings.push_back(quoted(cuePath) + ": " + w.text);
 
-    // The data track is the one holding the volume descriptors, not simply track 1.
-    const cue::TrackExtent* chosen = nullptr;
-    Detection chosenDetection;
-    for (const cue::TrackExtent& t : tracks.tracks) {
-        if (!cue::isData(t.type)) {
-            ++plan.audioTracks;
-            plan.audioSectors += t.sectors;
-            continue;
-        }
-        if (chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
-        Sample s;
-        const Detection d = sampleAndDetect(files[t.file].path, t.offset, s);
-        if (!s.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, s.error);
-        if (d.failure != DetectFailure::None) continue;
-        if (!chosen || d.layout.mark != FileSystemMark::None) {
-            chosen = &t;
-            chosenDetection = d;
-        }
-    }
+    Survey found = survey(sheet, tracks, files);
+    if (!found.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, found.error);
+    const DataTrack* chosen = chooseDataTrack(found);
     if (!chosen) {
-        if (plan.audioTracks == int(tracks.tracks.size()))
-            return failure(ExitCode::NotAnImage, r.inputs, quoted(cuePath) + " lists only audio (" + std::to_string(plan.audioTracks) +
-                                                     (plan.audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(plan.audioSectors) +
+        if (found.data.empty())
+            return failure(ExitCode::NotAnImage, r.inputs, quoted(cuePath) + " lists only audio (" + std::to_string(found.audioTracks) +
+                                                     (found.audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(found.audioSectors) +
                                                      "): there is no data track to make an ISO image of.");
         return failure(ExitCode::NotAnImage, r.inputs, "no data track of " + quoted(cuePath) + " holds readable sectors: the image does not match its cue sheet.");
     }
-    if (requiredImage && os::sameFile(*requiredImage, files[chosen->file].path) != true) {
+    const size_t k = chosen->track;
+    if (requiredImage && os::sameFile(*requiredImage, files[tracks.tracks[k].file].path) != true) {
         r.found = false;  // a cue of the same name that describes other files
         return r;
     }
-    plan.imagePath = files[chosen->file].path;
-    plan.trackOffset = chosen->offset;
-    plan.layout = chosenDetection.layout;
-    const int declared = cue::sectorSize(chosen->type);
-    uint64_t sectors = chosen->sectors;
-    if (declared != plan.layout.sectorSize) {
-        plan.warnings.push_back(quoted(cuePath) + " says TRACK " + std::to_string(chosen->number) + " " + cue::name(chosen->type) +
-                                ", but the data is " + plan.layout.describe() + ": following the data");
-        // The cue's sector count is in its own sector size; the last track of a file
-        // simply runs to the file's end.
-        bool lastInFile = true;
-        for (const cue::TrackExtent* t = chosen + 1; t < tracks.tracks.data() + tracks.tracks.size(); ++t)
-            lastInFile = lastInFile && t->file != chosen->file;
-        const uint64_t bytes = lastInFile ? files[chosen->file].size - chosen->offset : sectors * uint64_t(declared);
-        sectors = bytes / uint64_t(plan.layout.sectorSize);
+    const int dataSize = chosen->detection.layout.sectorSize;
+    if (cue::sectorSize(sheet.tracks[k].type) != dataSize) {
+        // The data wins: the track, and what follows it in its file, in the data's sector size.
+        cue::Sheet relaid = sheet;
+        relaid.tracks[k].type = typeOfSize(dataSize);
+        tracks = layoutInFiles(relaid, sizes, files);
+        if (tracks.error)
+            return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(tracks.error->line) + ": " + tracks.error->text +
+                                                     " (in the data's " + std::to_string(dataSize) + "-byte sectors).");
+        const Detection kept = chosen->detection;
+        found = survey(sheet, tracks, files);
+        if (!found.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, found.error);
+        chosen = nullptr;
+        for (const DataTrack& t : found.data)
+            if (t.track == k) chosen = &t;
+        if (!chosen) {  // the same bytes as before: found again
+            found.data.push_back({k, kept, ""});
+            chosen = &found.data.back();
+        }
     }
+    for (const cue::Message& w : tracks.warnings) plan.warnings.push_back(quoted(cuePath) + ": " + w.text);
+
+    const cue::TrackExtent& extent = tracks.tracks[k];
+    plan.imagePath = files[extent.file].path;
+    plan.trackOffset = extent.offset;
+    plan.layout = chosen->detection.layout;
+    plan.declared = DeclaredTrack{extent.number, sheet.tracks[k].type};
+    plan.trackSectors = extent.sectors;
+    plan.audioTracks = found.audioTracks;
+    plan.audioSectors = found.audioSectors;
     if (plan.audioTracks > 0) {
         plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
                              (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
     }
-    plan.trackSectors = sectors;
+    for (const DataTrack& t : found.data) {
+        if (&t == chosen) continue;
+        const cue::TrackExtent& other = tracks.tracks[t.track];
+        plan.notes.push_back("skipped data track " + trackNumber(other.number) + " (" + cue::name(sheet.tracks[t.track].type) + ", " +
+                             minutesAndSeconds(other.sectors) + ", " + withThousands(other.sectors) +
+                             (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds);
+    }
     return r;
 }
 

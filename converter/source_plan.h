@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "converter/cue_sheet.h"
 #include "converter/exit_code.h"
 #include "converter/layout.h"
 
 namespace velmora {
+
+// A cue sheet's TRACK line, kept to compare with what the track's sectors turn out to be.
+struct DeclaredTrack {
+    int number = 0;
+    cue::TrackType type = cue::TrackType::Audio;
+};
 
 struct SourcePlan {
     std::string imagePath;        // the file to read
@@ -19,10 +26,11 @@ struct SourcePlan {
     uint64_t trackOffset = 0;     // byte offset of the data track in imagePath
     std::optional<uint64_t> trackSectors;  // from the cue; else the track runs to the end
     Layout layout;                // detected at trackOffset; layout.start is relative to it
+    std::optional<DeclaredTrack> declared;  // the cue's line for the data track
     int audioTracks = 0;
     uint64_t audioSectors = 0;
     std::vector<std::string> warnings;
-    std::vector<std::string> notes;  // which file a cue's FILE line led to, and why
+    std::vector<std::string> notes;  // which file a cue's FILE line led to, and why; what is not converted
 };
 
 struct PlanResult {
