@@ -78,6 +78,7 @@ Detection sampleAndDetect(const std::string& path, uint64_t offset, Sample& s) {
     const uint64_t trackBytes = s.fileSize > offset ? s.fileSize - offset : 0;
     Detection d = detectLayout(s.head.data(), s.head.size(), trackBytes);
     if (d.failure == DetectFailure::NoDataTrack && s.head.size() == kQuickDetectionBytes) {
+        s = Sample{};  // one look held at a time: the memory's peak
         s = sample(path, offset, kDetectionBytes);
         if (s.error.empty()) d = detectLayout(s.head.data(), s.head.size(), trackBytes);
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <cstring>
 
 #include "converter/sector.h"
 
@@ -14,6 +14,21 @@ namespace {
 constexpr size_t kScanBytes = 2u << 20;
 constexpr std::array<uint8_t, kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+// The first sync pattern in [from, end). Its ten 0xFF bytes in a row hold one byte of
+// every ten looked at, so only those are: on audio, where 0xFF is rare, a glance at one
+// byte in ten. A byte that is 0xFF leads back over its run to the one place a sync
+// holding it could begin.
+const uint8_t* findSync(const uint8_t* from, const uint8_t* end) {
+    for (const uint8_t* probe = from + 10; probe < end; probe += 10) {
+        if (*probe != 0xFF) continue;
+        const uint8_t* run = probe;
+        while (run > from + 1 && probe - run < 10 && run[-1] == 0xFF) --run;
+        const uint8_t* sync = run - 1;
+        if (end - sync >= kSyncSize && std::memcmp(sync, kSync.data(), kSync.size()) == 0) return sync;
+    }
+    return end;
+}
 
 }  // namespace
 
@@ -30,7 +45,6 @@ int confirmedStride(const uint8_t* bytes, size_t size) {
 
 SyncScan findRawData(os::InputFile& file, uint64_t from) {
     SyncScan scan;
-    const std::boyer_moore_horspool_searcher<const uint8_t*> searcher(kSync.begin(), kSync.end());
     os::ReadBuffer buffer(kScanBytes);
     const uint64_t end = file.size();
     uint64_t at = from;
@@ -44,7 +58,7 @@ SyncScan findRawData(os::InputFile& file, uint64_t from) {
         const uint8_t* stop = data + want;
         const bool last = at + want == end;
         uint64_t next = at + want - (kSyncSize - 1);  // a sync may straddle two reads
-        for (const uint8_t* hit = std::search(data, stop, searcher); hit != stop; hit = std::search(hit + 1, stop, searcher)) {
+        for (const uint8_t* hit = findSync(data, stop); hit != stop; hit = findSync(hit + 1, stop)) {
             if (size_t(stop - hit) < kConfirmBytes && !last && hit > data) {
                 next = at + uint64_t(hit - data);  // confirm it from the next read
                 break;

@@ -24,9 +24,8 @@ struct SyncScan {
     std::string error;               // a read failed
 };
 
-// Reads `file` from `from` to its end through one bounded buffer, looking for the sync
-// pattern by skipping (Boyer-Moore-Horspool: a glance at one byte in twelve on audio)
-// and confirming each one found.
+// Reads `file` from `from` to its end through one bounded buffer, looking at one byte in
+// ten for the sync pattern and confirming each one found.
 SyncScan findRawData(os::InputFile& file, uint64_t from);
 
 }  // namespace velmora

@@ -1,3 +1,10 @@
+// A RIFF WAVE file: a header, then chunks, each padded to an even length.
+//
+//   0       4        8       12                      the chunks, one after another
+//   | RIFF | size-8 | WAVE  | id | size | body ... | id | size | body ... |
+//   "fmt " body: 0 format (1 = PCM, 0xFFFE = extensible) | 2 channels | 4 sample rate |
+//                8 bytes a second | 12 bytes a frame | 14 bits a sample (all little-endian)
+//   "data" body: the samples; LIST, JUNK, fact, cue ... may come before or after it.
 #include "converter/wave_file.h"
 
 #include <cstring>

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "converter/convert.h"
+#include "converter/report.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
@@ -291,7 +292,8 @@ TEST(CueAndData, WhenTheyDisagreeTheDataWinsWithAWarning) {
     const Conversion c = convert(dir.file("game.cue"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
-    EXPECT_EQ(std::count_if(c.plan.warnings.begin(), c.plan.warnings.end(),
+    const std::vector<std::string> lines = detailLines(c);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& w) { return w.find("MODE1/2048, but the data is raw 2352") != std::string::npos; }),
               1);
 }
