@@ -190,9 +190,10 @@ uint64_t trackBytes(ResolvedFile& file, const cue::FileEntry& entry, const std::
     return wave.bytes;
 }
 
-cue::LayoutResult layoutInFiles(const cue::Sheet& sheet, const std::vector<uint64_t>& trackBytes,
+// The sheet's tracks in `files`, where `bytesOfTracks[i]` of file i hold them.
+cue::LayoutResult layoutInFiles(const cue::Sheet& sheet, const std::vector<uint64_t>& bytesOfTracks,
                                 const std::vector<ResolvedFile>& files) {
-    cue::LayoutResult tracks = cue::layoutTracks(sheet, trackBytes);
+    cue::LayoutResult tracks = cue::layoutTracks(sheet, bytesOfTracks);
     for (cue::TrackExtent& t : tracks.tracks) t.offset += files[t.file].samplesStart;
     return tracks;
 }
