@@ -18,7 +18,7 @@ constexpr Signature kHeads[] = {
     {"CISO", 4, "CSO compressed ISO: decompress it with maxcso first"},
     {"ZISO", 4, "ZSO compressed ISO: decompress it first"},
     {"MEDIA DESCRIPTOR", 16, "Alcohol MDS descriptor: give the .mdf file beside it instead"},
-    {"[CloneCD]", 9, "CloneCD control file: give the .img beside it"},
+    {"[CloneCD]", 9, "a CloneCD control file: give the .img beside it"},
 };
 
 }  // namespace
