@@ -14,11 +14,8 @@ struct Signature {
 // Magic numbers at byte 0.
 constexpr Signature kHeads[] = {
     {"MComprHD", 8, "MAME CHD (compressed hunks): extract it with chdman extractcd first"},
-    {"ECM\0", 4, "ECM (error code modeller): restore it with unecm first"},
     {"CISO", 4, "CSO compressed ISO: decompress it with maxcso first"},
     {"ZISO", 4, "ZSO compressed ISO: decompress it first"},
-    {"MEDIA DESCRIPTOR", 16, "Alcohol MDS descriptor: give the .mdf file beside it instead"},
-    {"[CloneCD]", 9, "a CloneCD control file: give the .img beside it"},
 };
 
 }  // namespace
@@ -27,11 +24,12 @@ const char* foreignContainer(const uint8_t* head, size_t headSize, const uint8_t
                              size_t tailSize) {
     for (const Signature& s : kHeads)
         if (headSize >= s.length && std::memcmp(head, s.magic, s.length) == 0) return s.name;
-    // Nero: a chunk-table footer, "NER5" + 64-bit offset or "NERO" + 32-bit offset.
+    // Nero: a chunk-list footer, "NER5" + 64-bit offset or "NERO" + 32-bit offset. Those
+    // whose offset lies in the file are read; these are what is left.
     if (tailSize >= 12 && std::memcmp(tail + tailSize - 12, "NER5", 4) == 0)
-        return "Nero NRG (version 2): convert it with a Nero image tool first";
+        return "a damaged Nero NRG (version 2): its footer points outside the file; make the image again";
     if (tailSize >= 8 && std::memcmp(tail + tailSize - 8, "NERO", 4) == 0)
-        return "Nero NRG (version 1): convert it with a Nero image tool first";
+        return "a damaged Nero NRG (version 1): its footer points outside the file; make the image again";
     return nullptr;
 }
 

@@ -34,7 +34,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (!planned.found) return fail(c, planned.code, planned.error);
     c.plan = planned.plan;
 
-    os::InputFile source;
+    ImageSource source;  // decodes an ECM file
     if (!source.open(c.plan.imagePath))
         return fail(c, ExitCode::InputUnusable, "cannot open " + quoted(c.plan.imagePath) + " for reading: " + source.error() + ".");
     os::OutputFile temporary;

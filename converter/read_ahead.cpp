@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-ReadAhead::ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
+ReadAhead::ReadAhead(ImageSource& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
                      bool background)
     : file_(file), chunkBytes_(size_t(std::min<uint64_t>(chunkBytes, total))), prepare_(std::move(prepare)),
       memory_(chunkBytes_ * std::max<size_t>(slots, 2)), slots_(std::max<size_t>(slots, 2)), remaining_(total),

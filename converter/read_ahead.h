@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "converter/platform.h"
+#include "converter/image_source.h"
 
 namespace velmora {
 
@@ -35,7 +35,7 @@ public:
     // Reads `total` bytes of `file` from its current position, `chunkBytes` at a time,
     // into `slots` buffers used in turn (at least two); on a thread of its own when
     // `background`.
-    ReadAhead(os::InputFile& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
+    ReadAhead(ImageSource& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
               bool background);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -65,7 +65,7 @@ private:
     // meanwhile; `lock` is held again on return.
     void prepare(Slot& slot, std::unique_lock<std::mutex>& lock);
 
-    os::InputFile& file_;
+    ImageSource& file_;
     const size_t chunkBytes_;
     const Prepare prepare_;
     os::ReadBuffer memory_;  // all the slots' bytes, one after another

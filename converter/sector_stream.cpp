@@ -114,7 +114,7 @@ private:
 
 }  // namespace
 
-std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePlan& plan, size_t bufferSectors,
+std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
                                            ReadAheadThread thread) {
     const Layout& layout = plan.layout;

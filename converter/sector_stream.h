@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter/exit_code.h"
+#include "converter/image_source.h"
 #include "converter/platform.h"
 #include "converter/sector.h"
 #include "converter/source_plan.h"
@@ -59,7 +60,7 @@ enum class ReadAheadThread { WhereCoresAllow, Never };
 
 // Reads the data track that `plan` describes from `input` and hands the ISO's bytes to
 // `sink`; `bufferSectors` sectors at a time (1 and 7 in tests, the default otherwise).
-std::optional<StreamFailure> streamSectors(os::InputFile& input, const SourcePlan& plan, size_t bufferSectors,
+std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
                                            ReadAheadThread thread = ReadAheadThread::WhereCoresAllow);
 

@@ -5,6 +5,12 @@
 
 #include "converter/containers.h"
 #include "converter/cue_sheet.h"
+#include "converter/described_image.h"
+#include "converter/image_ccd.h"
+#include "converter/image_cdi.h"
+#include "converter/image_mds.h"
+#include "converter/image_nrg.h"
+#include "converter/image_source.h"
 #include "converter/paths.h"
 #include "converter/platform.h"
 #include "converter/report.h"
@@ -49,7 +55,7 @@ struct Sample {
 // The first `headBytes` from `offset` (for detection) and the file's last bytes.
 Sample sample(const std::string& path, uint64_t offset, size_t headBytes) {
     Sample s;
-    os::InputFile file;
+    ImageSource file;  // an ECM file is sampled as the image it decodes to
     if (!file.open(path)) {
         s.error = "cannot open " + quoted(path) + " for reading: " + file.error();
         return s;
@@ -128,10 +134,20 @@ std::string skippedBefore(uint64_t bytes) {
            minutesAndSeconds(sectors) + " of audio or other non-data sectors)";
 }
 
+PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer);
+PlanResult planFromCdi(const std::string& path, const cdi::Footer& footer);
+PlanResult planFromCcd(const std::string& ccdPath);
+PlanResult planFromMds(const std::string& mdsPath);
+uint64_t imageSize(const std::string& path);
+
 PlanResult planFromContent(const std::string& path) {
     Sample s;
     Detection d = sampleAndDetect(path, 0, s);
     if (!s.error.empty()) return failure(ExitCode::InputUnusable, s.error);
+    if (const auto footer = nrg::findFooter(s.tail, s.tailSize, s.fileSize)) return planFromNrg(path, *footer);
+    if (const auto footer = cdi::findFooter(s.tail, s.tailSize, s.fileSize)) return planFromCdi(path, *footer);
+    if (ccd::isDescriptor(s.head.data(), s.head.size())) return planFromCcd(path);
+    if (mds::isDescriptor(s.head.data(), s.head.size())) return planFromMds(path);
     if (const char* name = foreignContainer(s.head.data(), s.head.size(), s.tail, s.tailSize))
         return failure(ExitCode::NotAnImage, quoted(path) + " is not a raw CD image but " + name + ".");
     const uint64_t fileSize = s.fileSize;
@@ -275,6 +291,187 @@ const DataTrack* chooseDataTrack(const Survey& found) {
     return chosen;
 }
 
+// The ECM encoding of a cue's FILE that is not there itself: game.bin as game.bin.ecm.
+std::optional<cue::Resolution> encodedFile(const std::string& fileName, const std::vector<std::string>& entries) {
+    const std::string name = paths::nameOf(fileName);
+    for (const std::string& entry : entries)
+        if (paths::equalsIgnoreCase(entry, name + ".ecm")) return cue::Resolution{entry, cue::FoundBy::ExactName};
+    return std::nullopt;
+}
+
+// The size of the image a file holds: an ECM file's is that of what it decodes to.
+uint64_t imageSize(const std::string& path) {
+    ImageSource source;
+    return source.open(path) ? source.size() : os::status(path).size;
+}
+
+// The track to convert among those a descriptor lists: the data track that holds the
+// volume descriptors, not simply the first. `r` holds what the descriptor's reading
+// gathered so far (inputs, warnings, notes).
+PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const DescribedImage& image,
+                          const std::string* requiredImage, PlanResult r) {
+    r.found = true;
+    SourcePlan& plan = r.plan;
+    for (const std::string& w : image.warnings) plan.warnings.push_back(quoted(descriptor) + ": " + w);
+    const DescribedTrack* chosen = nullptr;
+    Detection chosenDetection;
+    for (const DescribedTrack& t : image.tracks) {
+        if (t.audio) {
+            ++plan.audioTracks;
+            plan.audioSectors += t.bytes / uint64_t(t.sectorSize > 0 ? t.sectorSize : 2352);
+            continue;
+        }
+        if (chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
+        Sample s;
+        const Detection d = sampleAndDetect(image.files[t.file], t.offset, s);
+        if (!s.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, s.error);
+        if (d.failure != DetectFailure::None) continue;
+        if (!chosen || d.layout.mark != FileSystemMark::None) {
+            chosen = &t;
+            chosenDetection = d;
+        }
+    }
+    if (!chosen) {
+        if (plan.audioTracks == int(image.tracks.size()))
+            return failure(ExitCode::NotAnImage, r.inputs, quoted(descriptor) + " lists only audio (" + std::to_string(plan.audioTracks) +
+                                                     (plan.audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(plan.audioSectors) +
+                                                     "): there is no data track to make an ISO image of.");
+        return failure(ExitCode::NotAnImage, r.inputs, "no data track of " + quoted(descriptor) +
+                                                           " holds readable sectors: the image does not match its " + kind + ".");
+    }
+    const std::string& chosenFile = image.files[chosen->file];
+    if (requiredImage && os::sameFile(*requiredImage, chosenFile) != true) {
+        r.found = false;  // a descriptor of the same name that describes other files
+        return r;
+    }
+    plan.imagePath = chosenFile;
+    plan.trackOffset = chosen->offset;
+    plan.layout = chosenDetection.layout;
+    if (chosen->sectorSize != 0 && chosen->sectorSize != plan.layout.sectorSize)
+        plan.warnings.push_back(quoted(descriptor) + " says TRACK " + std::to_string(chosen->number) + " " + chosen->type +
+                                ", but the data is " + plan.layout.describe() + ": following the data");
+    if (plan.audioTracks > 0) {
+        plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
+                             (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
+    }
+    plan.trackSectors = chosen->bytes / uint64_t(plan.layout.sectorSize);
+    return r;
+}
+
+// A descriptor that could not be read: the format named, and why.
+PlanResult unreadableDescriptor(const std::string& path, const std::string& format, const std::string& why,
+                                std::vector<std::string> inputs = {}) {
+    return failure(ExitCode::NotAnImage, inputs, quoted(path) + " is a " + format + " image, but " + why +
+                                                     ": it cannot be converted; make it again from the disc.");
+}
+
+PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer) {
+    const std::string format = "Nero NRG (version " + std::to_string(footer.version) + ")";
+    const Description d = nrg::read(path, footer);
+    if (!d.image) return unreadableDescriptor(path, format, d.error);
+    PlanResult r;
+    r.plan.notes.push_back("tracks from the " + format + " chunk list");
+    return planFromTracks(path, format + " track list", *d.image, nullptr, std::move(r));
+}
+
+PlanResult planFromCdi(const std::string& path, const cdi::Footer& footer) {
+    const std::string format = "DiscJuggler CDI (version " + std::string(footer.version == 35 ? "3.5" : std::to_string(footer.version)) + ")";
+    const Description d = cdi::read(path, footer);
+    if (!d.image) return unreadableDescriptor(path, format, d.error);
+    PlanResult r;
+    r.plan.notes.push_back("tracks from the " + format + " descriptor");
+    return planFromTracks(path, format + " track list", *d.image, nullptr, std::move(r));
+}
+
+// The file beside `path` with the same stem and extension `extension` in any case.
+std::optional<std::string> sibling(const std::string& path, const std::string& extension) {
+    const std::string longName = os::longPathName(path);
+    const std::string folder = paths::folderOf(longName);
+    const std::string wanted = paths::stemOf(longName) + extension;
+    for (const std::string& entry : os::listFolder(folder).files)
+        if (paths::equalsIgnoreCase(entry, wanted)) return paths::join(folder, entry);
+    return std::nullopt;
+}
+
+// The descriptor beside `path` (same stem, any case) whose content `looksRight` accepts.
+std::optional<std::string> siblingDescriptor(const std::string& path, const std::string& extension,
+                                             bool (*looksRight)(const uint8_t*, size_t)) {
+    const auto found = sibling(path, extension);
+    if (!found || os::sameFile(*found, path) == true) return std::nullopt;
+    const Sample s = sample(*found, 0, 64);
+    if (!s.error.empty() || !looksRight(s.head.data(), s.head.size())) return std::nullopt;
+    return found;
+}
+
+// Whether `path` carries its own track list (a Nero footer) or is a descriptor itself.
+bool describesItself(const std::string& path) {
+    const Sample s = sample(path, 0, 64);
+    return s.error.empty() && (nrg::findFooter(s.tail, s.tailSize, s.fileSize) || cdi::findFooter(s.tail, s.tailSize, s.fileSize) ||
+                               ccd::isDescriptor(s.head.data(), s.head.size()) ||
+                               mds::isDescriptor(s.head.data(), s.head.size()));
+}
+
+std::string withoutExtension(const std::string& path) { return paths::join(paths::folderOf(path), paths::stemOf(path)); }
+
+PlanResult planFromMds(const std::string& mdsPath) {
+    const std::string format = "Alcohol MDS";
+    const auto bytes = os::readSmallFile(mdsPath, mds::kMaxDescriptorBytes);
+    if (!bytes) return unreadableDescriptor(mdsPath, format, "it cannot be read or is over 4 MiB");
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    if (const int v = mds::version(data, bytes->size()); v != 1)
+        return failure(ExitCode::NotAnImage, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor of version " + std::to_string(v) +
+                                                            " (the kind that goes with an encrypted .mdx), which cannot be read here: "
+                                                            "save the image again as .mds/.mdf version 1 or as .cue/.bin, then convert that.");
+    const std::string named = mds::imageName(data, bytes->size());
+    std::optional<std::string> image;
+    if (named.empty() || named == "*.mdf") {
+        image = sibling(mdsPath, ".mdf");
+    } else {
+        const std::string folder = paths::folderOf(mdsPath);
+        for (const std::string& entry : os::listFolder(folder).files)
+            if (paths::equalsIgnoreCase(entry, paths::nameOf(named))) image = paths::join(folder, entry);
+    }
+    if (!image)
+        return failure(ExitCode::BadCue, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor, but its sectors, " +
+                                                        quoted(named.empty() || named == "*.mdf" ? paths::stemOf(mdsPath) + ".mdf" : named) +
+                                                        ", are not beside it: put the .mdf next to the .mds.");
+    Description d = mds::describe(data, bytes->size(), imageSize(*image));
+    if (!d.image) return unreadableDescriptor(mdsPath, format, d.error, {mdsPath, *image});
+    d.image->files = {*image};
+    PlanResult r;
+    r.inputs = {mdsPath, *image};
+    r.plan.notes.push_back("tracks from the Alcohol descriptor " + quoted(paths::nameOf(mdsPath)));
+    return planFromTracks(mdsPath, "Alcohol descriptor", *d.image, nullptr, std::move(r));
+}
+
+bool isEcm(const std::string& path) {
+    os::InputFile file;
+    uint8_t magic[4];
+    return file.open(path) && file.read(magic, 4) == 4 && ecm::hasMagic(magic, 4);
+}
+
+PlanResult planFromCcd(const std::string& ccdPath) {
+    const std::string format = "CloneCD";
+    const auto text = os::readSmallFile(ccdPath, ccd::kMaxDescriptorBytes);
+    if (!text) return unreadableDescriptor(ccdPath, format, "it cannot be read or is over 1 MiB");
+    const auto img = sibling(ccdPath, ".img");
+    if (!img)
+        return failure(ExitCode::BadCue, {ccdPath}, quoted(ccdPath) + " is a CloneCD descriptor, but its sectors, " +
+                                                        quoted(paths::stemOf(ccdPath) + ".img") +
+                                                        ", are not beside it: put the .img next to the .ccd.");
+    Description d = ccd::describe(*text, os::status(*img).size);
+    if (!d.image && d.error == ccd::kListsNoTrack)
+        return failure(ExitCode::NotAnImage, {ccdPath, *img}, quoted(ccdPath) + " is a CloneCD control file: give the .img beside it; this one " +
+                                                                 d.error + ", so it cannot lead to the data.");
+    if (!d.image) return unreadableDescriptor(ccdPath, format, d.error, {ccdPath, *img});
+    d.image->files = {*img};
+    PlanResult r;
+    r.inputs = {ccdPath, *img};
+    if (const auto sub = sibling(ccdPath, ".sub")) r.inputs.push_back(*sub);
+    r.plan.notes.push_back("tracks from the CloneCD descriptor " + quoted(paths::nameOf(ccdPath)));
+    return planFromTracks(ccdPath, "CloneCD descriptor", *d.image, nullptr, std::move(r));
+}
+
 std::string trackNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage) {
@@ -300,7 +497,9 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     });
     for (size_t i = 0; i < sheet.files.size(); ++i) {
         const cue::FileEntry& f = sheet.files[i];
-        const auto& found = resolved[i];
+        auto found = resolved[i];
+        if (!found && (found = encodedFile(f.name, os::listFolder(folder).files)))
+            plan.notes.push_back("cue FILE " + quoted(f.name) + ": decoding " + quoted(found->name) + ", its ECM encoding");
         if (!found)
             return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(f.line) + " names " + quoted(f.name) +
                                                  ", which names no file from " + quoted(folder.empty() ? "." : folder) +
@@ -310,7 +509,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
                                  cue::describe(found->how) + ")");
         const std::string path = paths::join(folder, found->name);
         r.inputs.push_back(path);
-        files.push_back({path, os::status(path).size});
+        files.push_back({path, imageSize(path)});
         sizes.push_back(trackBytes(files.back(), f, cuePath, plan.warnings));
     }
     cue::LayoutResult tracks = layoutInFiles(sheet, sizes, files);
@@ -378,14 +577,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
 
 }  // namespace
 
-std::optional<std::string> siblingCue(const std::string& image) {
-    const std::string longName = os::longPathName(image);
-    const std::string folder = paths::folderOf(longName);
-    const std::string wanted = paths::stemOf(longName) + ".cue";
-    for (const std::string& entry : os::listFolder(folder).files)
-        if (paths::equalsIgnoreCase(entry, wanted)) return paths::join(folder, entry);
-    return std::nullopt;
-}
+std::optional<std::string> siblingCue(const std::string& image) { return sibling(image, ".cue"); }
 
 PlanResult planSource(const std::string& input) {
     const os::PathStatus st = os::status(input);
@@ -400,7 +592,14 @@ PlanResult planSource(const std::string& input) {
     PlanResult r;
     if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue")) {
         r = planFromCue(input, nullptr);
-    } else if (const auto cue = siblingCue(input)) {
+    } else if (describesItself(input)) {
+        r = planFromContent(input);  // its own track list wins over a cue of the same name
+    } else if (const auto ccd = siblingDescriptor(input, ".ccd", ccd::isDescriptor)) {
+        r = planFromCcd(*ccd);  // the .img or the .sub of a CloneCD set
+    } else if (const auto mds = siblingDescriptor(input, ".mds", mds::isDescriptor)) {
+        r = planFromMds(*mds);  // the .mdf of an Alcohol pair
+    } else if (const auto cue = isEcm(input) ? sibling(withoutExtension(os::longPathName(input)), ".cue") : siblingCue(input)) {
+        // game.bin.ecm goes with game.cue, as game.bin would
         r = planFromCue(*cue, &input);
         if (!r.found && r.code == ExitCode::Ok) {
             r = planFromContent(input);

@@ -19,6 +19,7 @@
 #include "converter/platform.h"
 #include "converter/sector_stream.h"
 #include "converter/source_plan.h"
+#include "fuzz/temp_files.h"
 
 namespace {
 
@@ -27,44 +28,20 @@ void fail(const char* what) {
     std::abort();
 }
 
-// One private folder per fuzzing process, its files rewritten for every input.
-const std::string& folder() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmora-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) fail("cannot make a temporary folder");
-        return pattern;
-    }();
-    static const bool cleanedOnExit = std::atexit([] {
-        std::remove((path + "/image.bin").c_str());
-        std::remove((path + "/image.cue").c_str());
-        rmdir(path.c_str());
-    }) == 0;
-    (void)cleanedOnExit;
-    return path;
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-        fail("cannot write the input file");
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string image = folder() + "/image.bin";
-    const std::string cue = folder() + "/image.cue";
+    const std::string image = fuzzing::folder() + "/image.bin";
+    const std::string cue = fuzzing::folder() + "/image.cue";
     const size_t marker = input.find("@@@@");
     std::string given = image;
     if (marker == std::string_view::npos) {
         std::remove(cue.c_str());
-        writeFile(image, input);
+        fuzzing::writeFile(image, input);
     } else {
-        writeFile(cue, input.substr(0, marker));
-        writeFile(image, input.substr(marker + 4));
+        fuzzing::writeFile(cue, input.substr(0, marker));
+        fuzzing::writeFile(image, input.substr(marker + 4));
         given = cue;
     }
 
@@ -73,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (planned.error.empty()) fail("no plan and no error");
         return 0;
     }
-    velmora::os::InputFile source;
+    velmora::ImageSource source;
     if (!source.open(planned.plan.imagePath)) fail("the planned image does not open");
 
     std::vector<uint8_t> output;

@@ -25,28 +25,7 @@ using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
 
-class FromXorriso : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        const std::string iso = testing::makeXorrisoIso(*dir_, "source.iso");
-        if (!iso.empty()) source_ = new std::vector<uint8_t>(readBytes(iso));
-    }
-    static void TearDownTestSuite() {
-        delete source_;
-        delete dir_;
-        source_ = nullptr;
-    }
-    void SetUp() override {
-        if (!source_) GTEST_SKIP() << "xorriso is not installed: no source ISO";
-    }
-    static const std::vector<uint8_t>& source() { return *source_; }
-
-    static TempDir* dir_;
-    static std::vector<uint8_t>* source_;
-};
-TempDir* FromXorriso::dir_ = nullptr;
-std::vector<uint8_t>* FromXorriso::source_ = nullptr;
+using testing::FromXorriso;
 
 Conversion convert(const std::string& in, const std::string& out, size_t bufferSectors = kDefaultBufferSectors,
                    ReadAheadThread readAhead = ReadAheadThread::WhereCoresAllow) {

@@ -53,7 +53,7 @@ protected:
     bool background() const { return GetParam().background; }
 
     TempDir dir;
-    os::InputFile file;
+    ImageSource file;
 };
 
 TEST_P(ReadAheadModes, HandsOutEveryChunkOnceInOrderAndPrepared) {
@@ -104,7 +104,7 @@ TEST_P(ReadAheadModes, AFileShorterThanSaidEndsInATruncatedChunkLeftUnprepared) 
 }
 
 TEST_P(ReadAheadModes, AReadErrorEndsTheChunksAndSaysWhy) {
-    os::InputFile folder;  // opens for reading, fails to read
+    ImageSource folder;  // opens for reading, fails to read
     ASSERT_TRUE(folder.open(dir.path().string()));
     CountingPreparation preparation(1);
     ReadAhead reader(folder, kChunk, 10 * kChunk, 4, preparation.prepare(), background());

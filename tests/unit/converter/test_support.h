@@ -101,4 +101,26 @@ inline std::string makeXorrisoIso(const TempDir& dir, const std::string& name, s
     return iso;
 }
 
+// A suite whose cases share one ISO that xorriso made (skipped, saying so, without it).
+class FromXorriso : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        const std::string iso = makeXorrisoIso(*dir_, "source.iso");
+        if (!iso.empty()) source_ = new std::vector<uint8_t>(readBytes(iso));
+    }
+    static void TearDownTestSuite() {
+        delete source_;
+        delete dir_;
+        source_ = nullptr;
+    }
+    void SetUp() override {
+        if (!source_) GTEST_SKIP() << "xorriso is not installed: no source ISO";
+    }
+    static const std::vector<uint8_t>& source() { return *source_; }
+
+    inline static TempDir* dir_ = nullptr;
+    inline static std::vector<uint8_t>* source_ = nullptr;
+};
+
 }  // namespace velmora::testing

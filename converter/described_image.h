@@ -1,0 +1,48 @@
+// An image whose tracks a descriptor lists (a Nero footer, a CloneCD .ccd, an Alcohol
+// .mds, a DiscJuggler footer): where each track lies in which file. The track that is
+// converted is chosen from these the way it is from a cue sheet's, by its content.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct DescribedTrack {
+    int number = 0;
+    size_t file = 0;       // index into DescribedImage::files
+    uint64_t offset = 0;   // byte offset of the track's first sector (INDEX 01) in it
+    uint64_t bytes = 0;    // the track's length in the file from there
+    int sectorSize = 0;    // bytes a sector as the descriptor says; 0 when it does not
+    bool audio = false;    // as the descriptor says; data tracks are looked at
+    std::string type;      // the descriptor's name for the track's mode, for messages
+};
+
+struct DescribedImage {
+    std::vector<std::string> files;  // paths, as found beside the descriptor
+    std::vector<DescribedTrack> tracks;
+    std::vector<std::string> warnings;
+};
+
+// A descriptor read: the image, or what is wrong with the descriptor.
+struct Description {
+    std::optional<DescribedImage> image;
+    std::string error;  // "its track 2 lies beyond the end of the file", without the file's name
+};
+
+inline Description describedFailure(std::string text) {
+    Description d;
+    d.error = std::move(text);
+    return d;
+}
+
+// Reads the `bytes` bytes of `path` from `offset` that describe it (`what` names them
+// in messages; more than `limit` is refused) and hands them to `describe`; the tracks
+// found lie in `path` itself.
+Description describeFromFile(const std::string& path, uint64_t offset, uint64_t bytes, uint64_t limit, const std::string& what,
+                             const std::function<Description(const uint8_t*, size_t)>& describe);
+
+}  // namespace velmora

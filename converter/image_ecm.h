@@ -1,0 +1,73 @@
+// ECM (error code modeller) files: a raw image with the parts of each sector that can be
+// computed from the rest left out. Decoded here on the fly into the image's own bytes,
+// so that every check a .bin gets applies to what it held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/platform.h"
+
+namespace velmora::ecm {
+
+constexpr char kMagic[4] = {'E', 'C', 'M', '\0'};
+
+bool hasMagic(const uint8_t* head, size_t size);
+
+// What a decoded sector gets back of what the encoder left out. The converter's checks
+// read a sector's P/Q parity only where its EDC fails, and an EDC computed from the
+// stored data cannot: the conversion leaves the parity as zeros (it would cost more
+// than the rest of the decoding together). Tests of the decoder itself ask for all of it.
+enum class Parity { Zeros, Regenerated };
+
+class Decoder {
+public:
+    explicit Decoder(Parity parity = Parity::Zeros) : parity_(parity) {}
+    // Opens `path` and walks its records once (reading only their headers where it can)
+    // to learn the decoded size and where to resume from for a seek.
+    bool open(const std::string& path);
+    uint64_t size() const { return decodedSize_; }  // of the image it decodes to
+    bool seek(uint64_t offset);
+    // Up to `size` decoded bytes; fewer only at the end. -1 on an error.
+    int64_t read(void* buffer, size_t size);
+    const std::string& error() const { return error_; }
+
+private:
+    struct Resume {  // where decoding may start over: a record's header
+        uint64_t decoded, file;
+    };
+    struct Record {
+        int type = 0;
+        uint64_t left = 0;  // bytes (type 0) or sectors (1 to 3) not yet decoded
+    };
+
+    bool fail(std::string text);
+    bool input(void* to, size_t size);  // buffered reads of the ECM file
+    bool skipInput(uint64_t size);
+    bool startAt(const Resume& at);
+    int header(Record& record);  // 1: a record, 0: the end marker, -1: an error
+    bool decodeSector(uint8_t* out);
+    bool skipRecords(uint64_t bytes);
+
+    Parity parity_;
+    os::InputFile file_;
+    uint64_t fileSize_ = 0;
+    uint64_t decodedSize_ = 0;
+    std::vector<Resume> resumes_;  // ascending; bounded: every other one dropped when full
+    uint64_t resumeStride_ = 1;    // records between resume points
+    // decoding state
+    uint64_t position_ = 0;        // decoded bytes before what read() returns next
+    Record record_;
+    bool ended_ = false;
+    uint8_t sector_[2352];         // a sector decoded but not all handed out
+    size_t sectorSize_ = 0, sectorUsed_ = 0;
+    // input buffer
+    std::vector<uint8_t> buffer_;
+    size_t bufferUsed_ = 0, bufferFilled_ = 0;
+    uint64_t bufferAt_ = 0;        // file offset of buffer_[0]
+    std::string error_;
+};
+
+}  // namespace velmora::ecm

@@ -1,0 +1,31 @@
+// What the converter reads an image through: the file itself, or, for an ECM file, the
+// image it decodes to. The same calls as os::InputFile, so that detection and the
+// sector checks read either without knowing which.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "converter/image_ecm.h"
+#include "converter/platform.h"
+
+namespace velmora {
+
+class ImageSource {
+public:
+    // Opens `path`; an ECM file (found by its magic) is decoded as it is read.
+    bool open(const std::string& path);
+    uint64_t size() const;  // as of now: a plain file may shrink while it is read
+    bool seek(uint64_t offset);
+    int64_t read(void* buffer, size_t size);  // fewer than `size` only at the end; -1 on an error
+    const std::string& error() const;
+    bool decodesEcm() const { return ecm_ != nullptr; }
+
+private:
+    os::InputFile file_;
+    std::unique_ptr<ecm::Decoder> ecm_;
+    std::string error_;
+};
+
+}  // namespace velmora
