@@ -15,7 +15,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     try {
         Application.Initialize();
         Application.SetTitle("Velmora GUI");
-        Application.SetIcon(LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN_ICON)));
+        Application.SetIcon(LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN_ICON)),
+                            static_cast<HICON>(LoadImageA(
+                                instance, MAKEINTRESOURCEA(IDI_MAIN_ICON), IMAGE_ICON,
+                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                LR_SHARED)));
         Application.CreateForm(Form1);
         Application.CreateForm(Form2);
         Application.CreateForm(Form3);

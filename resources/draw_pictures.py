@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the main window's pictures: the skin, the four image buttons and the icon.
+"""Draws the main window's pictures: the skin, the four image buttons and the icon
+(32 x 32 and 16 x 16).
 
 ImageMagick renders (shapes and anti-aliased text in Liberation fonts); this script
 writes the results as 24-bit BMPs and a 16-colour icon itself, so the formats are exact
@@ -116,29 +117,43 @@ def nearest(rgb):
     return min(range(16), key=lambda i: sum((a - b) ** 2 for a, b in zip(rgb, PALETTE[i])))
 
 
-def icon(path):
-    """32 x 32, 4 bits a pixel: GUI in blue on black, as one icon image."""
-    rows = render(32, 32, BLACK, ["-font", BOLD, "-pointsize", "15", "-fill", "#0000ff",
-                                  "-gravity", "center", "-annotate", "+0+0", "GUI"])
+def icon_image(size, text_args):
+    """One icon image, 4 bits a pixel: GUI in blue on black, every pixel opaque."""
+    rows = render(size, size, BLACK, [*text_args, "-fill", "#0000ff", "-gravity", "center",
+                                      "-annotate", "+0+0", "GUI"])
     # Blend edge pixels only toward the two blues, so the letters stay smooth in 16 colours.
     usable = [0, 4, 12]
     xor = bytearray()
     for row in reversed(rows):
         indexes = []
-        for x in range(32):
+        for x in range(size):
             rgb = tuple(row[x * 3:x * 3 + 3])
             indexes.append(min(usable, key=lambda i: sum((a - b) ** 2
                                                         for a, b in zip(rgb, PALETTE[i]))))
-        for x in range(0, 32, 2):
+        for x in range(0, size, 2):
             xor.append((indexes[x] << 4) | indexes[x + 1])
-    and_mask = bytes(32 * 4)  # every pixel opaque
+    mask_stride = ((size + 31) // 32) * 4  # one bit a pixel, rows padded to four bytes
+    and_mask = bytes(mask_stride * size)
     palette = b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE)
-    info = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 4, 0, len(xor) + len(and_mask), 0, 0, 16, 0)
-    image = info + palette + bytes(xor) + and_mask
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", 32, 32, 16, 0, 1, 4, len(image), 6 + 16)
+    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, len(xor) + len(and_mask),
+                       0, 0, 16, 0)
+    return info + palette + bytes(xor) + and_mask
+
+
+def icon(path):
+    """The program icon in the two sizes Windows asks for: 32 x 32 (the desktop, Alt+Tab)
+    with smoothed letters, and 16 x 16 (title bars, the taskbar, small-icon lists) with
+    hard-edged ones, which read better at that size."""
+    images = [(32, icon_image(32, ["-font", BOLD, "-pointsize", "15"])),
+              (16, icon_image(16, ["+antialias", "-font", BOLD, "-pointsize", "9"]))]
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, image in images:
+        entries += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
+        offset += len(image)
     with open(path, "wb") as out:
-        out.write(header + entry + image)
+        out.write(header + entries + b"".join(image for _, image in images))
 
 
 def main():

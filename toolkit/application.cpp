@@ -37,7 +37,7 @@ HWND TApplication::Handle() {
     CreateWindowExA(0, kApplicationClass, title_.c_str(),
                     WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0,
                     0, nullptr, nullptr, instance, this);
-    if (icon_) SetIcon(icon_);
+    if (icon_) SetIcon(icon_, small_icon_);
     return handle_;
 }
 
@@ -46,11 +46,12 @@ void TApplication::SetTitle(const std::string& title) {
     if (handle_) SetWindowTextA(handle_, title_.c_str());
 }
 
-void TApplication::SetIcon(HICON icon) {
+void TApplication::SetIcon(HICON icon, HICON small_icon) {
     icon_ = icon;
+    small_icon_ = small_icon;
     if (!handle_) return;
     SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
 }
 
 void TApplication::Run() {

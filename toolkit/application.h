@@ -24,7 +24,9 @@ public:
 
     void SetTitle(const std::string& title);
     const std::string& Title() const { return title_; }
-    void SetIcon(HICON icon);
+    // The icon in its two sizes: the large one for Alt+Tab, the small one for the title bar
+    // and the taskbar (one image stretched to 16 x 16 would blur).
+    void SetIcon(HICON icon, HICON small_icon);
     HICON Icon() const { return icon_; }
 
     // Creates a form the application owns until it ends; the first one is the main form.
@@ -68,6 +70,7 @@ private:
     HWND handle_ = nullptr;
     std::string title_;
     HICON icon_ = nullptr;
+    HICON small_icon_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
     std::vector<HWND> hidden_by_minimize_;
 };
