@@ -1,0 +1,35 @@
+# The converter's exit codes, read from converter/exit_code.h (the one list, which --help
+# prints), so the manual page and the Windows README list the same codes.
+set(VELMORA_EXIT_CODE_HEADER ${PROJECT_SOURCE_DIR}/converter/exit_code.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMORA_EXIT_CODE_HEADER})
+
+# Sets OUT to one copy of ENTRY per exit code, in the header's order, with <CODE> and
+# <MEANING> replaced; ESCAPE_DASHES writes "-" as "\-" (for troff).
+function(velmora_exit_code_text out entry)
+  cmake_parse_arguments(arg "ESCAPE_DASHES" "" "" ${ARGN})
+  file(READ ${VELMORA_EXIT_CODE_HEADER} header)
+  # A semicolon would split CMake's lists: keep it aside while matching.
+  string(REPLACE ";" "<semicolon>" header "${header}")
+  string(REGEX MATCHALL "{ExitCode::[A-Za-z]+, \"[^\"]*\"}" pairs "${header}")
+  set(text "")
+  foreach(pair IN LISTS pairs)
+    string(REGEX MATCH "ExitCode::([A-Za-z]+), \"([^\"]*)\"" _ "${pair}")
+    set(name ${CMAKE_MATCH_1})
+    set(meaning "${CMAKE_MATCH_2}")
+    if(NOT header MATCHES "[ \t]${name} = ([0-9]+)")
+      message(FATAL_ERROR "${VELMORA_EXIT_CODE_HEADER}: no number for ExitCode::${name}")
+    endif()
+    set(code ${CMAKE_MATCH_1})
+    string(REPLACE "<semicolon>" ";" meaning "${meaning}")
+    if(arg_ESCAPE_DASHES)
+      string(REPLACE "-" "\\-" meaning "${meaning}")
+    endif()
+    string(REPLACE "<CODE>" "${code}" one "${entry}")
+    string(REPLACE "<MEANING>" "${meaning}" one "${one}")
+    string(APPEND text "${one}")
+  endforeach()
+  if(text STREQUAL "")
+    message(FATAL_ERROR "${VELMORA_EXIT_CODE_HEADER}: no exit codes found in kExitCodes")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
