@@ -82,10 +82,14 @@ class InstalledConverter(unittest.TestCase):
     def test_the_page_documents_every_option_and_exit_code_of_help(self):
         help_text = run(self.program, "--help")
         _, page, _ = read_manual(self.prefix / MAN_PAGE)
-        options = set(re.findall(r"(?m)^\s+(--[a-z][a-z-]*)", help_text))
-        self.assertIn("--version", options)
-        for option in sorted(options):
-            self.assertRegex(page, rf"(?m)^\s+{re.escape(option)}\b", f"{option} not in the page")
+        # An option line of --help: its spellings ("-h, --help"), two spaces, the meaning.
+        options = re.findall(r"(?m)^\s+(-\S*(?:, -\S+)*)(?:\s{2,}|$)", help_text)
+        self.assertIn("-V, --version", options)
+        headings = {line.strip() for line in
+                    page.split("OPTIONS", 1)[1].split("EXIT STATUS", 1)[0].splitlines()}
+        for option in options:
+            self.assertTrue(any(h == option or h.startswith(option + " ") for h in headings),
+                            f'"{option}" has no entry in the page\'s OPTIONS')
         section = page.split("EXIT STATUS", 1)[1].split("EXAMPLES", 1)[0]
         codes = help_exit_codes(help_text)
         self.assertGreater(len(codes), 3)
