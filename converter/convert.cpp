@@ -6,6 +6,10 @@
 namespace velmora {
 namespace {
 
+// The system area (16 blocks) and the volume descriptors after it: a real set has a
+// handful of descriptors; 48 blocks take every set a disc can sensibly carry.
+constexpr uint64_t kCopiedStartBlocks = 64;
+
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 Conversion& fail(Conversion& c, ExitCode code, std::string text) {
@@ -41,6 +45,16 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (const auto failure = guard.createTemporary(temporary)) return fail(c, ExitCode::OutputFailed, *failure);
     const std::string& temporaryName = guard.temporary();
 
+    // A later session's volume counts its addresses from the disc's start: the blocks
+    // before its track stay empty (a hole, where the file system allows) and its system
+    // area and volume descriptors are copied to the start, where every reader looks.
+    const int64_t origin = c.plan.layout.outputOrigin();
+    const uint64_t skipped = uint64_t(c.plan.layout.firstLba - origin);
+    if (skipped > 0 && !temporary.skipTo(skipped * kCookedSectorSize))
+        return fail(c, ExitCode::OutputFailed, "cannot write " + quoted(output) + ": " + temporary.error() + ".");
+    std::vector<uint8_t> volumeStart;  // the track's first blocks, when they are copied
+    const uint64_t copiedBlocks = skipped >= kCopiedStartBlocks ? kCopiedStartBlocks : 0;
+
     uint64_t written = 0;
     // Fault injection counts bytes before they reach the file, like a disk that fills up.
     const auto room = [&](uint64_t size) {
@@ -48,11 +62,23 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         written += size;
         return true;
     };
+    const auto keepStart = [&](const uint8_t* data, size_t size) {
+        const size_t wanted = size_t(copiedBlocks * kCookedSectorSize);
+        if (volumeStart.size() < wanted)
+            volumeStart.insert(volumeStart.end(), data, data + std::min(size, wanted - volumeStart.size()));
+    };
     const ByteSink sink{
-        [&](const uint8_t* data, size_t size) { return room(size) && temporary.write(data, size); },
-        [&](const uint8_t* base, const uint32_t* offsets, size_t blocks) {
-            return room(uint64_t(blocks) * kCookedSectorSize) &&
-                   temporary.writePieces(base, offsets, blocks, kCookedSectorSize);
+        [&](const uint8_t* data, size_t size) {
+            keepStart(data, size);
+            return room(size) && temporary.write(data, size);
+        },
+        [&](const uint8_t* const* blocks, size_t count) {
+            for (size_t i = 0; i < count && volumeStart.size() < copiedBlocks * kCookedSectorSize; ++i)
+                keepStart(blocks[i], kCookedSectorSize);
+            return room(uint64_t(count) * kCookedSectorSize) && temporary.writePieces(blocks, count, kCookedSectorSize);
+        },
+        [&](uint64_t block, const uint8_t* data) {
+            return temporary.writeAt(block * kCookedSectorSize, data, kCookedSectorSize);
         }};
     const auto writeFailure = [&] {
         const std::string why = temporary.error().empty() ? "write failed" : temporary.error();
@@ -61,17 +87,21 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (auto failure =
             streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead))
         return fail(c, failure->code, failure->code == ExitCode::OutputFailed ? writeFailure() : failure->text);
+    if (!volumeStart.empty() && !temporary.writeAt(0, volumeStart.data(), volumeStart.size()))
+        return fail(c, ExitCode::OutputFailed, writeFailure());
+    c.relocatedStart = !volumeStart.empty();
     if (!temporary.close()) return fail(c, ExitCode::OutputFailed, writeFailure());
+    const uint64_t fileSize = written == 0 ? 0 : skipped * kCookedSectorSize + written;
 
     {
         os::InputFile result;  // closed again before the rename
         if (!result.open(temporaryName))
             return fail(c, ExitCode::OutputFailed, "cannot read back " + quoted(temporaryName) + ": " + result.error() + ".");
         const BlockReader readBlock = [&](uint32_t lba, uint8_t* block) {
-            return result.seek(uint64_t(lba) * kCookedSectorSize) &&
+            return uint64_t(lba + 1) * kCookedSectorSize <= fileSize && result.seek(uint64_t(lba) * kCookedSectorSize) &&
                    result.read(block, kCookedSectorSize) == kCookedSectorSize;
         };
-        c.iso = checkIso(readBlock, written);
+        c.iso = checkIso(readBlock, fileSize, uint32_t(skipped));
     }
     if (c.iso.truncated)
         return fail(c, ExitCode::InvalidResult, quoted(input) + " is truncated: " + c.iso.errors.front() +

@@ -36,6 +36,9 @@ struct Conversion {
     SourcePlan plan;
     StreamStats stats;
     IsoCheck iso;
+    // The track belongs to a later session: the output holds empty blocks before it and
+    // a copy of its first blocks (system area, volume descriptors) at the start.
+    bool relocatedStart = false;
 };
 
 Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options);

@@ -62,8 +62,14 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
         const Directory dir = queue.front();
         queue.pop_front();
         const uint32_t blocks = std::min((dir.length + kBlock - 1) / kBlock, kMaxDirectoryBlocks);
+        c.structures.push_back({"directory " + (dir.path.empty() ? std::string("/") : dir.path), dir.extent, blocks});
+        if (dir.extent < c.volumeBlocks) c.contentEnd = std::max(c.contentEnd, std::min(dir.extent + blocks, c.volumeBlocks));
         for (uint32_t b = 0; b < blocks; ++b) {
-            if (dir.extent + b >= c.volumeBlocks || !read(dir.extent + b, block)) return;
+            if (dir.extent + b >= c.volumeBlocks) return;
+            if (!read(dir.extent + b, block)) {  // past the file's end: the tree is cut
+                c.contentEnd = std::max(c.contentEnd, std::min(dir.extent + blocks, c.volumeBlocks));
+                return;
+            }
             for (uint32_t at = 0; at + kRecordMinimum <= kBlock;) {
                 const uint8_t* r = block + at;
                 const uint32_t length = r[0];
@@ -78,6 +84,8 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
                     if (dir.depth < kMaxDepth && extent != dir.extent) queue.push_back({extent, size, path, dir.depth + 1});
                 } else if (c.files.size() < kMaxFiles) {
                     c.files.push_back({path, extent, (size + kBlock - 1) / kBlock, xaForm2(r, length)});
+                    if (extent < c.volumeBlocks)
+                        c.contentEnd = std::max(c.contentEnd, std::min(extent + c.files.back().blocks, c.volumeBlocks));
                 }
             }
         }
@@ -114,7 +122,7 @@ void checkDescriptorSet(const BlockReader& read, IsoCheck& c) {
 
 }  // namespace
 
-IsoCheck checkIso(const BlockReader& read, uint64_t fileSize) {
+IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStart) {
     IsoCheck c;
     c.fileBlocks = fileSize / kBlock;
     if (fileSize % kBlock != 0)
@@ -143,6 +151,7 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize) {
     c.systemId = trimmed(pvd + 8, 32);
     c.volumeId = trimmed(pvd + 40, 32);
     c.volumeBlocks = le32(pvd + 80);
+    if (trackStart > 0 && c.volumeBlocks <= trackStart) c.volumeBlocks += trackStart;
     if (le32(pvd + 80) != be32(pvd + 84))
         c.errors.push_back("volume space size differs in its two halves (" + std::to_string(le32(pvd + 80)) +
                            " and " + std::to_string(be32(pvd + 84)) + ")");
@@ -159,20 +168,39 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize) {
     if (le32(pvd + 140) >= c.volumeBlocks) c.errors.push_back("path table lies outside the volume");
     c.xa = std::memcmp(pvd + 1024, "CD-XA001", 8) == 0;
 
-    if (c.fileBlocks < c.volumeBlocks) {
-        c.truncated = true;
-        c.errors.push_back("the volume has " + std::to_string(c.volumeBlocks) + " blocks, the file " +
-                           std::to_string(c.fileBlocks));
-    } else if (c.fileBlocks > c.volumeBlocks && c.volumeBlocks > kFirstDescriptor) {
-        c.notes.push_back(std::to_string(c.fileBlocks - c.volumeBlocks) + " blocks after the end of the volume");
-    }
     checkDescriptorSet(read, c);
+    c.structures.push_back({"volume descriptors", kFirstDescriptor, 1});
+    // Path tables (8.4.14 to 8.4.17): size in bytes at 132, L table at 140, M table at 148.
+    const uint32_t pathTableBlocks = (le32(pvd + 132) + kBlock - 1) / kBlock;
+    for (const uint32_t table : {le32(pvd + 140), be32(pvd + 148)})
+        if (table > kFirstDescriptor && table < c.volumeBlocks) {
+            c.structures.push_back({"path table", table, pathTableBlocks});
+            c.contentEnd = std::max(c.contentEnd, table + pathTableBlocks);
+        }
+    bool walked = false;
     if (c.errors.empty()) {
         uint8_t first[kBlock];
-        if (read(rootExtent, first) && (first[0] < kRecordMinimum || le32(first + 2) != rootExtent))
+        if (read(rootExtent, first) && (first[0] < kRecordMinimum || le32(first + 2) != rootExtent)) {
             c.errors.push_back("the root directory's '.' entry does not point to itself");
-        else
+        } else {
             walkTree(read, c, rootExtent, rootLength);
+            walked = true;
+        }
+    }
+    // A volume often ends in blocks that no file uses (padding, a track's run-out), which
+    // a dump may lack: every file is then whole. A file that is cut is another matter.
+    if (c.fileBlocks < c.volumeBlocks) {
+        // Without a readable tree, where the files end is unknown: all of the volume counts.
+        const uint64_t needed = walked ? c.contentEnd : c.volumeBlocks;
+        if (c.fileBlocks < needed) {
+            c.truncated = true;
+            c.errors.push_back("the volume has " + std::to_string(c.volumeBlocks) + " blocks, the file " +
+                               std::to_string(c.fileBlocks));
+        } else {
+            c.missingAtEnd = uint32_t(c.volumeBlocks - c.fileBlocks);
+        }
+    } else if (c.fileBlocks > c.volumeBlocks && c.volumeBlocks > kFirstDescriptor) {
+        c.notes.push_back(std::to_string(c.fileBlocks - c.volumeBlocks) + " blocks after the end of the volume");
     }
     return c;
 }
@@ -196,6 +224,12 @@ std::string describe(const IsoCheck& c) {
 const IsoFile* fileAt(const IsoCheck& c, uint32_t lba) {
     for (const IsoFile& f : c.files)
         if (lba >= f.extent && lba - f.extent < f.blocks) return &f;
+    return nullptr;
+}
+
+const IsoStructure* structureAt(const IsoCheck& c, uint32_t lba) {
+    for (const IsoStructure& s : c.structures)
+        if (lba >= s.extent && lba - s.extent < s.blocks) return &s;
     return nullptr;
 }
 

@@ -19,24 +19,37 @@ struct IsoFile {
     bool form2 = false;  // the XA attributes mark its sectors Form 2 (XA audio, video)
 };
 
+// A part of the file tree: a directory's records or a path table.
+struct IsoStructure {
+    std::string name;  // "directory /SUB", "path table"
+    uint32_t extent = 0, blocks = 0;
+};
+
 struct IsoCheck {
     enum class Kind { Iso9660, UdfOnly, NotIso9660 } kind = Kind::NotIso9660;
     std::string volumeId, systemId;
     uint32_t volumeBlocks = 0;
     uint64_t fileBlocks = 0;
     bool joliet = false, elTorito = false, udfBridge = false, xa = false;
-    bool truncated = false;            // the volume claims more blocks than the file has
+    bool truncated = false;            // the file ends inside a file or directory of the volume
+    uint32_t missingAtEnd = 0;         // blocks of the volume after its last file that the file lacks
+    uint32_t contentEnd = 0;           // one past the last block a file or directory uses
     std::vector<std::string> errors;   // fields that make the image unusable or doubtful
     std::vector<std::string> notes;    // worth saying, harmless
     std::vector<IsoFile> files;        // bounded walk of the directory tree
+    std::vector<IsoStructure> structures;  // the descriptors, path tables and directories
 };
 
-IsoCheck checkIso(const BlockReader& read, uint64_t fileSize);
+// `trackStart`: the block where a later session's track begins in the image; a volume
+// size that counts only that session's blocks then counts from there.
+IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStart = 0);
 
 // "valid ISO 9660 'VOLUME', Joliet, El Torito" / "UDF only, no ISO 9660" / ...
 std::string describe(const IsoCheck& check);
 
 // The file whose extent holds `lba`, or nullptr.
 const IsoFile* fileAt(const IsoCheck& check, uint32_t lba);
+// The directory, path table or descriptor that holds `lba`, or nullptr.
+const IsoStructure* structureAt(const IsoCheck& check, uint32_t lba);
 
 }  // namespace velmora

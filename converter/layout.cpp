@@ -67,7 +67,16 @@ bool looksScrambled(const uint8_t* sector) {
 void markFileSystem(Layout& layout, const uint8_t* head, size_t headSize) {
     const uint64_t at = layout.start + uint64_t(kDescriptorSector) * uint64_t(layout.sectorSize) +
                         uint64_t(layout.dataOffset);
-    if (within(headSize, at, kCookedSectorSize)) layout.mark = descriptorMark(head + at);
+    if (!within(headSize, at, kCookedSectorSize)) return;
+    const uint8_t* pvd = head + at;
+    layout.mark = descriptorMark(pvd);
+    if (layout.mark != FileSystemMark::Iso9660) return;
+    // Primary descriptor: 80 volume space size, 156 root directory record (extent at +2).
+    const auto le32 = [](const uint8_t* p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    layout.volumeBlocks = le32(pvd + 80);
+    layout.rootExtent = le32(pvd + 156 + 2);
 }
 
 // Raw sectors: sync at sector 0, or at sector 150 behind a pregap stored without sync.
@@ -133,7 +142,7 @@ bool detectByDescriptor(const uint8_t* head, size_t headSize, uint64_t fileSize,
             l.dataOffset = c.offset;
             l.pregapSectors = gap;
             l.start = uint64_t(gap) * uint64_t(c.size);
-            l.mark = descriptorMark(head + at);
+            markFileSystem(l, head, headSize);
             found = true;
         }
         if (found) return true;
@@ -176,7 +185,7 @@ bool detectByScan(const uint8_t* head, size_t headSize, Detection& out) {
             l.raw = raw;
             l.start = sectorStart - uint64_t(kDescriptorSector) * stride;
             if (raw) l.firstLba = *headerAddress(head + sectorStart) - kPregapSectors - kDescriptorSector;
-            l.mark = FileSystemMark::Iso9660;
+            markFileSystem(l, head, headSize);
             l.foundByScan = true;
             return true;
         }

@@ -26,8 +26,21 @@ struct Layout {
     int pregapSectors = 0;     // 150 when the image begins with the pregap
     int64_t firstLba = 0;      // the header address of the first sector at `start`
     FileSystemMark mark = FileSystemMark::None;
+    // From the primary descriptor, when it was read (0: unknown): the volume's size and
+    // where its root directory lies, in blocks counted as the volume counts them.
+    uint32_t volumeBlocks = 0, rootExtent = 0;
     bool foundByScan = false;  // the descriptor was found away from where it belongs
     std::string describe() const;  // e.g. "raw 2352 with 150-sector pregap"
+    // The LBA that the output's first block holds: 0 for a track of a later session
+    // whose volume counts its addresses from the disc's start (the blocks before the
+    // track stay empty, so that those addresses hold), else the track's own first LBA.
+    int64_t outputOrigin() const { return firstLba > 0 && rootExtent >= uint64_t(firstLba) ? 0 : firstLba; }
+    // One past the volume's last block, counted as the output counts (0: unknown). A later
+    // session's volume size may count the disc's blocks or only the session's own.
+    uint32_t volumeEnd() const {
+        if (outputOrigin() != 0 || firstLba == 0 || volumeBlocks > uint64_t(firstLba)) return volumeBlocks;
+        return volumeBlocks ? uint32_t(firstLba) + volumeBlocks : 0;
+    }
 };
 
 enum class DetectFailure {

@@ -264,10 +264,34 @@ bool OutputFile::write(const void* data, size_t size) {
     return true;
 }
 
-bool OutputFile::writePieces(const uint8_t* base, const uint32_t* offsets, size_t count, size_t pieceSize) {
+bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize) {
     gathered_.resize(count * pieceSize);
-    for (size_t i = 0; i < count; ++i) std::memcpy(gathered_.data() + i * pieceSize, base + offsets[i], pieceSize);
+    for (size_t i = 0; i < count; ++i) std::memcpy(gathered_.data() + i * pieceSize, pieces[i], pieceSize);
     return write(gathered_.data(), gathered_.size());
+}
+
+bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) {
+    LARGE_INTEGER here{}, to{};
+    to.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(asHandle(handle_), LARGE_INTEGER{}, &here, FILE_CURRENT) ||
+        !SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) {
+        error_ = lastErrorText();
+        return false;
+    }
+    const bool written = write(data, size);
+    if (!SetFilePointerEx(asHandle(handle_), here, nullptr, FILE_BEGIN) && written) {
+        error_ = lastErrorText();
+        return false;
+    }
+    return written;
+}
+
+bool OutputFile::skipTo(uint64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = LONGLONG(offset);
+    if (SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) return true;
+    error_ = lastErrorText();
+    return false;
 }
 
 bool OutputFile::close() {
@@ -505,10 +529,13 @@ bool OutputFile::create(const std::string& path) {
     return handle_ != -1;
 }
 
-bool OutputFile::write(const void* data, size_t size) {
+bool OutputFile::write(const void* data, size_t size) { return writeAll(data, size, nullptr); }
+
+// Writes all of `data`, at `*offset` when given (moving it on), else sequentially.
+bool OutputFile::writeAll(const void* data, size_t size, uint64_t* offset) {
     const auto* in = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t put = ::write(int(handle_), in, size);
+        const ssize_t put = offset ? ::pwrite(int(handle_), in, size, off_t(*offset)) : ::write(int(handle_), in, size);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             error_ = put == 0 ? "no space left on device" : errnoText();
@@ -516,18 +543,18 @@ bool OutputFile::write(const void* data, size_t size) {
         }
         in += put;
         size -= size_t(put);
+        if (offset) *offset += uint64_t(put);
     }
     return true;
 }
 
-bool OutputFile::writePieces(const uint8_t* base, const uint32_t* offsets, size_t count, size_t pieceSize) {
+bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize) {
     constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
-    iovec pieces[kBatch];
+    iovec vector[kBatch];
     for (size_t first = 0; first < count; first += kBatch) {
         const size_t n = std::min(kBatch, count - first);
-        for (size_t i = 0; i < n; ++i)
-            pieces[i] = {const_cast<uint8_t*>(base + offsets[first + i]), pieceSize};
-        const ssize_t put = ::writev(int(handle_), pieces, int(n));
+        for (size_t i = 0; i < n; ++i) vector[i] = {const_cast<uint8_t*>(pieces[first + i]), pieceSize};
+        const ssize_t put = ::writev(int(handle_), vector, int(n));
         if (put == ssize_t(n * pieceSize)) continue;
         if (put < 0 && errno != EINTR) {
             error_ = errnoText();
@@ -537,10 +564,18 @@ bool OutputFile::writePieces(const uint8_t* base, const uint32_t* offsets, size_
         size_t done = put > 0 ? size_t(put) : 0;
         for (size_t i = done / pieceSize; i < n; ++i) {
             const size_t skip = i == done / pieceSize ? done % pieceSize : 0;
-            if (!write(base + offsets[first + i] + skip, pieceSize - skip)) return false;
+            if (!write(pieces[first + i] + skip, pieceSize - skip)) return false;
         }
     }
     return true;
+}
+
+bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) { return writeAll(data, size, &offset); }
+
+bool OutputFile::skipTo(uint64_t offset) {
+    if (::lseek(int(handle_), off_t(offset), SEEK_SET) >= 0) return true;
+    error_ = errnoText();
+    return false;
 }
 
 bool OutputFile::close() {

@@ -56,7 +56,8 @@ private:
     std::string error_;
 };
 
-// A new file, created exclusively (never an existing one), written sequentially.
+// A new file, created exclusively (never an existing one), written sequentially, with
+// the odd block put back in its place (writeAt) and holes left that read as zeros.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -65,13 +66,18 @@ public:
     ~OutputFile();
     bool create(const std::string& path);
     bool write(const void* data, size_t size);  // all of it, or false
-    // Writes `count` pieces of `pieceSize` bytes found at base + offsets[i], in order,
-    // without gathering them first where the system can (writev).
-    bool writePieces(const uint8_t* base, const uint32_t* offsets, size_t count, size_t pieceSize);
+    // Writes `count` pieces of `pieceSize` bytes found at pieces[i], in order, without
+    // gathering them first where the system can (writev).
+    bool writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize);
+    // Writes at `offset` (before the sequential position), which stays where it was.
+    bool writeAt(uint64_t offset, const void* data, size_t size);
+    // Moves the sequential position forward to `offset`: what lies between reads as zeros.
+    bool skipTo(uint64_t offset);
     bool close();                               // reports what a delayed write failed on
     const std::string& error() const { return error_; }
 
 private:
+    bool writeAll(const void* data, size_t size, uint64_t* offset);  // POSIX
     intptr_t handle_ = -1;
     std::string error_;
     std::vector<uint8_t> gathered_;  // where writePieces gathers without writev

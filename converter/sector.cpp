@@ -21,6 +21,7 @@ struct EdcSpan {
 constexpr EdcSpan kMode1Edc{0, 2064};
 constexpr EdcSpan kForm1Edc{16, 2072};
 constexpr EdcSpan kForm2Edc{16, 2348};
+constexpr int kParityStart = 2076;  // P, then Q, to the end of the sector
 
 uint32_t storedEdc(const uint8_t* s, const EdcSpan& span) {
     const uint8_t* p = s + span.end;
@@ -38,6 +39,14 @@ void storeEdc(uint8_t* s, const EdcSpan& span) {
 
 int fromBcd(uint8_t v) { return (v >> 4) > 9 || (v & 0xF) > 9 ? -1 : (v >> 4) * 10 + (v & 0xF); }
 uint8_t toBcd(int v) { return uint8_t((v / 10) << 4 | (v % 10)); }
+
+// Zeros where the EDC and the parity belong: an image that never had them.
+bool withoutEdcAndParity(const uint8_t* s, const EdcSpan& span) {
+    if (storedEdc(s, span) != 0) return false;
+    for (int i = kParityStart; i < kRawSectorSize; ++i)
+        if (s[i]) return false;
+    return true;
+}
 
 SectorHealth repair(uint8_t* s, const EdcSpan& span, bool zeroHeader) {
     uint8_t original[kRawSectorSize];
@@ -80,7 +89,8 @@ SectorHealth verifyAndRepair(uint8_t* s, SectorKind kind) {
         case SectorKind::Mode0:
             return SectorHealth::Intact;
         case SectorKind::Mode1:
-            return edcMatches(s, kMode1Edc) ? SectorHealth::Intact : repair(s, kMode1Edc, false);
+            if (edcMatches(s, kMode1Edc)) return SectorHealth::Intact;
+            return withoutEdcAndParity(s, kMode1Edc) ? SectorHealth::Unchecked : repair(s, kMode1Edc, false);
         case SectorKind::Form1:
         case SectorKind::Form2: {
             // The two subheader copies disagree about the form: a damaged subheader.
@@ -92,7 +102,8 @@ SectorHealth verifyAndRepair(uint8_t* s, SectorKind kind) {
                 return SectorHealth::Intact;
             if (!copiesAgree && (form2 ? edcMatches(s, kForm1Edc) : edcMatches(s, kForm2Edc)))
                 return SectorHealth::Intact;
-            return form2 ? SectorHealth::Damaged : repair(s, kForm1Edc, true);
+            if (form2) return SectorHealth::Damaged;
+            return withoutEdcAndParity(s, kForm1Edc) ? SectorHealth::Unchecked : repair(s, kForm1Edc, true);
         }
         case SectorKind::Unknown:
             break;
@@ -101,6 +112,35 @@ SectorHealth verifyAndRepair(uint8_t* s, SectorKind kind) {
     // it may be the damage itself, which a Mode 1 repair corrects with the header.
     if (edcMatches(s, kMode1Edc)) return SectorHealth::Intact;
     return repair(s, kMode1Edc, false);
+}
+
+bool isFillRecord(const uint8_t* s) {
+    const uint8_t fill = s[16];
+    for (int i = 17; i < kRawSectorSize; ++i)
+        if (s[i] != fill) return false;
+    if (hasSync(s)) return true;
+    for (int i = 0; i < 16; ++i)
+        if (s[i] != fill) return false;
+    return true;
+}
+
+Inspection inspectRawSector(uint8_t* s) {
+    if (hasSync(s)) {
+        const SectorKind kind = classify(s);
+        const SectorHealth health = verifyAndRepair(s, kind);
+        if (health == SectorHealth::Repaired) return {classify(s), health};  // the mode byte may be what was fixed
+        if (health == SectorHealth::Damaged && isFillRecord(s)) return {kind, SectorHealth::Unreadable};
+        return {kind, health};
+    }
+    if (isFillRecord(s)) return {classify(s), SectorHealth::Unreadable};
+    // The sync is a constant: put it back and see whether the rest vouches for itself.
+    uint8_t sync[kSyncSize];
+    std::memcpy(sync, s, kSyncSize);
+    std::memcpy(s, kSync, kSyncSize);
+    const SectorHealth health = verifyAndRepair(s, classify(s));
+    if (health == SectorHealth::Intact || health == SectorHealth::Repaired) return {classify(s), SectorHealth::Repaired};
+    std::memcpy(s, sync, kSyncSize);
+    return {classify(s), SectorHealth::Damaged};
 }
 
 int userDataOffset(SectorKind kind) {

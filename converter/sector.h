@@ -17,9 +17,19 @@ namespace velmora {
 enum class SectorKind { Mode0, Mode1, Form1, Form2, Unknown };
 
 enum class SectorHealth {
-    Intact,     // the EDC matches (or the sector has none to check)
-    Repaired,   // the EDC failed, P/Q corrected it and the EDC matches now
-    Damaged,    // neither: the sector is left as read
+    Intact,      // the EDC matches (or the sector has none to check)
+    Repaired,    // the EDC failed, P/Q (or a restored sync) corrected it: the EDC matches now
+    Damaged,     // neither: the sector is left as read
+    Unchecked,   // EDC and parity are zeros, as tools that make raw images from ISOs write
+                 // them: nothing vouches for the data, nothing says it is wrong
+    Unreadable,  // a fill record (all zeros; or sync and header, then one byte repeated):
+                 // what a dumper writes for a sector it could not read
+};
+
+// What the whole check of one raw sector found.
+struct Inspection {
+    SectorKind kind;
+    SectorHealth health;
 };
 
 constexpr int kSyncSize = 12;
@@ -39,6 +49,13 @@ SectorKind classify(const uint8_t* sector);
 // Checks the EDC and repairs through P/Q where it fails. Changes the sector only when
 // the repair succeeds. Form 2 carries no parity: a stored EDC of 0 means "not computed".
 SectorHealth verifyAndRepair(uint8_t* sector, SectorKind kind);
+
+// Checks a raw 2352-byte sector in place: a lost sync pattern (a constant) is restored
+// and the sector checked again; fill records are told from damaged sectors.
+Inspection inspectRawSector(uint8_t* sector);
+
+// True for a record that holds no sector at all (see SectorHealth::Unreadable).
+bool isFillRecord(const uint8_t* sector);
 
 // Where the 2048 bytes the ISO keeps begin (Mode 0 holds zeros at 16).
 int userDataOffset(SectorKind kind);

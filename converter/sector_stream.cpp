@@ -6,6 +6,7 @@
 
 #include "converter/ecc.h"
 #include "converter/read_ahead.h"
+#include "converter/sector_placement.h"
 
 namespace velmora {
 namespace {
@@ -31,10 +32,21 @@ void merge(StreamStats& into, const StreamStats& chunk) {
     for (size_t k = 0; k < into.byKind.size(); ++k) into.byKind[k] += chunk.byKind[k];
     into.repaired += chunk.repaired;
     into.damaged += chunk.damaged;
+    into.unchecked += chunk.unchecked;
     for (int64_t lba : chunk.repairedLbas) remember(into.repairedLbas, lba);
     for (int64_t lba : chunk.damagedLbas) remember(into.damagedLbas, lba);
+    for (int64_t lba : chunk.uncheckedLbas) remember(into.uncheckedLbas, lba);
     for (const SectorRun& run : chunk.form2Runs) rememberForm2(into.form2Runs, run);
 }
+
+// What the check of one sector leaves for its placing.
+struct SectorNote {
+    uint32_t offset = 0;           // of its user bytes in the chunk
+    int64_t address = kNoAddress;  // the LBA its header carries, when believable
+    bool fill = false;             // a fill record: no sector at all
+    bool vouched = false;          // the EDC covers that header
+    SectorKind kind = SectorKind::Unknown;
+};
 
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
 // 2048 user bytes lie, so that they are written out without being copied together.
@@ -43,7 +55,7 @@ void merge(StreamStats& into, const StreamStats& chunk) {
 class SectorChecker {
 public:
     struct ChunkPlan {
-        std::vector<uint32_t> offsets;  // of each data sector's user bytes in the chunk
+        std::vector<SectorNote> notes;  // of each data sector in the chunk
         size_t dataSectors = 0;         // fewer than the chunk holds: the track ended
         StreamStats stats;              // of this chunk's data sectors
     };
@@ -51,7 +63,7 @@ public:
     SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots)
         : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), bufferSectors_(bufferSectors),
           openEnded_(!plan.trackSectors), plans_(slots) {
-        for (ChunkPlan& p : plans_) p.offsets.resize(bufferSectors);
+        for (ChunkPlan& p : plans_) p.notes.resize(bufferSectors);
     }
 
     // Checks chunk number `index`; false once the track has ended in it: nothing after
@@ -63,12 +75,12 @@ public:
         const int64_t first = int64_t(index * bufferSectors_);
         plan.dataSectors = count;
         for (size_t i = 0; i < count; ++i) {
-            const auto offset = userData(data + i * stride_, first + int64_t(i), plan.stats);
-            if (offset < 0) {
+            SectorNote& note = plan.notes[i];
+            if (!inspect(data + i * stride_, first + int64_t(i), plan.stats, note)) {
                 plan.dataSectors = i;
                 return false;
             }
-            plan.offsets[i] = uint32_t(i * stride_ + size_t(offset));
+            note.offset += uint32_t(i * stride_);
         }
         return true;
     }
@@ -76,34 +88,67 @@ public:
     const ChunkPlan& plan(size_t slot) const { return plans_[slot]; }
 
 private:
-    // Checks sector `index` of the track in place and returns where its user data
-    // begins, or -1 when it is not data: the track has ended (an audio track follows).
-    int userData(uint8_t* sector, int64_t index, StreamStats& stats) const {
-        const int64_t lba = layout_.firstLba + index;
-        if (!layout_.raw && layout_.sectorSize != 2336) return layout_.dataOffset;
+    // Checks sector `index` of the track in place and notes what its placing needs; false
+    // when it is not data: the track has ended (an audio track follows).
+    bool inspect(uint8_t* sector, int64_t index, StreamStats& stats, SectorNote& note) const {
+        const int64_t lba = layout_.firstLba + index;  // where a good image has it
+        note = SectorNote{};
         uint8_t scratch[kRawSectorSize];
         uint8_t* raw = sector;
-        if (layout_.sectorSize == 2336) {
+        const bool headerless = layout_.sectorSize == 2336;
+        if (headerless) {
             writeSyncAndHeader(scratch, lba, 2);
             std::memcpy(scratch + k2336DataInRaw, sector, 2336);
             raw = scratch;
-        } else if (openEnded_ && !hasSync(raw) && headerAddress(raw) != lba + kPregapSectors) {
-            return -1;
+        } else if (openEnded_ && !hasSync(raw) && !isFillRecord(raw) && !nearby(headerLba(raw), lba)) {
+            return false;
         }
-        SectorKind kind = classify(raw);
-        const SectorHealth health = verifyAndRepair(raw, kind);
-        if (health == SectorHealth::Repaired) {
-            kind = classify(raw);  // the repair may have fixed the mode byte itself
-            ++stats.repaired;
-            remember(stats.repairedLbas, lba);
-            if (raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
-        } else if (health == SectorHealth::Damaged) {
-            ++stats.damaged;
-            remember(stats.damagedLbas, lba);
+        const Inspection found = inspectRawSector(raw);
+        if (found.health == SectorHealth::Unreadable) {
+            note.fill = true;
+            return true;
         }
-        ++stats.byKind[size_t(kind)];
-        if (kind == SectorKind::Form2) rememberForm2(stats.form2Runs, {lba, 1});
-        return userDataOffset(kind) - (raw == scratch ? k2336DataInRaw : 0);
+        const int64_t header = headerless ? kNoAddress : headerLba(raw);
+        const int64_t listed = header == kNoAddress ? lba : header;
+        switch (found.health) {
+            case SectorHealth::Repaired:
+                ++stats.repaired;
+                remember(stats.repairedLbas, listed);
+                if (raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
+                break;
+            case SectorHealth::Damaged:
+                ++stats.damaged;
+                remember(stats.damagedLbas, listed);
+                break;
+            case SectorHealth::Unchecked:
+                ++stats.unchecked;
+                remember(stats.uncheckedLbas, listed);
+                break;
+            case SectorHealth::Intact:
+            case SectorHealth::Unreadable:
+                break;
+        }
+        ++stats.byKind[size_t(found.kind)];
+        if (found.kind == SectorKind::Form2) rememberForm2(stats.form2Runs, {listed, 1});
+        if (header != kNoAddress && found.health != SectorHealth::Damaged) {
+            note.address = header;
+            note.vouched = found.kind == SectorKind::Mode1 && found.health != SectorHealth::Unchecked;
+        }
+        note.kind = found.kind;
+        note.offset = uint32_t(userDataOffset(found.kind) - (headerless ? k2336DataInRaw : 0));
+        return true;
+    }
+
+    // The LBA in the header when its BCD is valid, else kNoAddress.
+    static int64_t headerLba(const uint8_t* raw) {
+        const std::optional<int64_t> address = headerAddress(raw);
+        return address ? *address - kPregapSectors : kNoAddress;
+    }
+
+    // A sector without sync whose header still says about where it lies: a damaged data
+    // sector, not the audio after the track.
+    static bool nearby(int64_t header, int64_t lba) {
+        return header != kNoAddress && header >= lba - kMaxAddressJump && header <= lba + kMaxAddressJump;
     }
 
     const Layout& layout_;
@@ -136,6 +181,7 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     const uint64_t totalBytes = sectors * stride;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
     SectorChecker checker(plan, bufferSectors, kReadAheadBuffers);
+    SectorPlacer placer(layout.firstLba, layout.outputOrigin(), !plan.trackSectors, layout.volumeEnd(), sink, found);
     uint64_t done = 0, after = 0;
     {
         ReadAhead::Prepare check;
@@ -164,8 +210,14 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
                 const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
                 data = chunkPlan.dataSectors;
                 merge(found, chunkPlan.stats);
-                if (data > 0 && !sink.writeBlocks(chunk.data, chunkPlan.offsets.data(), data))
-                    return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
+                for (size_t i = 0; i < data; ++i) {
+                    const SectorNote& note = chunkPlan.notes[i];
+                    if (!placer.add({note.fill ? nullptr : chunk.data + note.offset, note.address, note.vouched, note.kind})) {
+                        data = i;
+                        break;
+                    }
+                }
+                if (!placer.endChunk()) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             }
             done += data;
             if (progress) progress(done * stride, totalBytes);
@@ -175,8 +227,9 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
             }
         }
     }
-    found.sectors = done;
-    found.sectorsAfterTrack = after;
+    if (!cooked && !placer.finish()) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
+    found.sectors = cooked ? done : uint64_t(placer.nextLba() - layout.firstLba);
+    found.sectorsAfterTrack += after;
     stats = std::move(found);
     return std::nullopt;
 }

@@ -30,12 +30,27 @@ struct SectorRun {
     uint64_t count;
 };
 
+// Where a sector's header address did not count up: at `lba` it said `header`.
+struct AddressJump {
+    int64_t lba, header;
+};
+
 struct StreamStats {
-    uint64_t sectors = 0;  // written to the output
+    uint64_t sectors = 0;  // the track's blocks in the output, holes included
     std::array<uint64_t, 5> byKind{};  // indexed by SectorKind
-    uint64_t repaired = 0, damaged = 0;
-    std::vector<int64_t> repairedLbas, damagedLbas;  // the first kMaxListedSectors
-    std::vector<SectorRun> form2Runs;                // bounded; for naming files
+    uint64_t repaired = 0, damaged = 0, unchecked = 0;
+    // Fill records (sectors the dumper could not read) and sectors the addresses say are
+    // missing: both written as 2048 zero bytes.
+    uint64_t unreadable = 0, missing = 0;
+    uint64_t unreadableBeyondVolume = 0;  // fill records after the volume's last block
+    // The first kMaxListedSectors of each.
+    std::vector<int64_t> repairedLbas, damagedLbas, uncheckedLbas, unreadableLbas, missingLbas;
+    uint64_t duplicates = 0;  // sectors written twice in the image, once in the ISO
+    uint64_t strays = 0;      // sectors whose addresses lie far outside the track: left out
+    uint64_t replaced = 0;    // sectors found after their place, put back into it
+    uint64_t addressJumps = 0;
+    std::vector<AddressJump> jumps;     // the first few
+    std::vector<SectorRun> form2Runs;   // bounded; for naming files
     uint64_t sectorsAfterTrack = 0;  // not data (audio) after the track; content-only plans
     uint64_t partialBytes = 0;       // a trailing partial sector, ignored
 };
@@ -46,10 +61,12 @@ struct StreamFailure {
 };
 
 // Where the ISO's bytes go: whole runs, or 2048-byte blocks scattered over a chunk
-// (base + offsets[i]) that the sink writes in order without copying them together.
+// (blocks[i]) that the sink writes in order without copying them together, and now and
+// then one block put back at its place among those written before.
 struct ByteSink {
     std::function<bool(const uint8_t* data, size_t size)> write;
-    std::function<bool(const uint8_t* base, const uint32_t* offsets, size_t blocks)> writeBlocks;
+    std::function<bool(const uint8_t* const* blocks, size_t count)> writeBlocks;
+    std::function<bool(uint64_t block, const uint8_t* data)> writeBlockAt;
 };
 using ProgressSink = std::function<void(uint64_t bytesDone, uint64_t bytesTotal)>;
 

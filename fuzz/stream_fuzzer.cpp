@@ -59,10 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         output.insert(output.end(), bytes, bytes + count);
         return true;
     };
-    sink.writeBlocks = [&](const uint8_t* base, const uint32_t* offsets, size_t blocks) {
-        for (size_t i = 0; i < blocks; ++i) {
-            output.insert(output.end(), base + offsets[i], base + offsets[i] + velmora::kCookedSectorSize);
-        }
+    sink.writeBlocks = [&](const uint8_t* const* blocks, size_t count) {
+        for (size_t i = 0; i < count; ++i) output.insert(output.end(), blocks[i], blocks[i] + velmora::kCookedSectorSize);
+        return true;
+    };
+    // Blocks are numbered from the output's start, which a later session's empty blocks
+    // precede; this sink holds only what is written.
+    const velmora::Layout& layout = planned.plan.layout;
+    const uint64_t skipped = uint64_t(layout.firstLba - layout.outputOrigin());
+    sink.writeBlockAt = [&](uint64_t block, const uint8_t* bytes) {
+        const uint64_t at = (block - skipped) * velmora::kCookedSectorSize;
+        if (block < skipped || at + velmora::kCookedSectorSize > output.size()) fail("a block put back where none was written");
+        std::memcpy(output.data() + at, bytes, velmora::kCookedSectorSize);
         return true;
     };
     // Mostly one chunk an input (each costs a read); sometimes small, odd chunk sizes,
@@ -82,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t n : stats.byKind) byKind += n;
     if (byKind > stats.sectors) fail("more sectors by kind than sectors");
     if (stats.repaired + stats.damaged > stats.sectors) fail("more repaired and damaged sectors than sectors");
+    if (stats.unreadable + stats.missing > stats.sectors) fail("more holes than sectors");
+    if (stats.unreadableLbas.size() > velmora::kMaxListedSectors || stats.missingLbas.size() > velmora::kMaxListedSectors ||
+        stats.uncheckedLbas.size() > velmora::kMaxListedSectors)
+        fail("listed holes not capped");
     if (stats.repairedLbas.size() > velmora::kMaxListedSectors || stats.damagedLbas.size() > velmora::kMaxListedSectors) {
         fail("listed sectors not capped");
     }
