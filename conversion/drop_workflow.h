@@ -35,11 +35,13 @@ constexpr int kConsoleShowMode = 5;
 constexpr const char* kPlaceholderText = "temp\r\n";
 
 // Everything WMDropFiles needs of the world. The main window implements it; tests record it.
+// Every path and text is UTF-8, so any name a file can have passes through unchanged;
+// the Windows half turns it into UTF-16 for the system's wide calls.
 class DropHost {
 public:
     virtual ~DropHost() = default;
 
-    // The drop: the whole path of dropped item `index` (DragQueryFileA),
+    // The drop: the whole path of dropped item `index` (DragQueryFileW),
     // empty when nothing is readable; and its release (DragFinish).
     virtual std::string QueryDroppedFile(DropHandle drop, unsigned index) = 0;
     virtual void FinishDrop(DropHandle drop) = 0;
@@ -75,7 +77,7 @@ public:
     // Tells a placeholder the converter never replaced from a real result.
     virtual std::string ReadFileHead(const std::string& path, std::size_t count) = 0;
 
-    // Deletes the file (DeleteFileA); a failure is not reported. Not named DeleteFile:
+    // Deletes the file (DeleteFileW); a failure is not reported. Not named DeleteFile:
     // <windows.h> makes that a macro.
     virtual void RemoveFile(const std::string& path) = 0;
 

@@ -1,16 +1,21 @@
 #include "process_utils.h"
 
+#include "windows_text.h"
+
 #include <windows.h>
 
-#include <cstring>
 #include <vector>
 
 namespace velmora::conversion {
 namespace {
 
+using windows_text::SystemPath;
+using windows_text::Utf8;
+using windows_text::Wide;
+
 constexpr DWORD kPathBufferSize = 260;      // MAX_PATH
 constexpr DWORD kCommandBufferSize = 256;   // the interpreter path and the legacy command
-constexpr const char* kSwitch = " /C ";
+constexpr const wchar_t* kSwitch = L" /C ";
 
 // Closes a kernel handle on every way out.
 class ScopedHandle {
@@ -29,39 +34,53 @@ private:
 };
 
 std::string FullPathOf(const std::string& name) {
-    const DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    const std::wstring wideName = Wide(name);
+    const DWORD needed = GetFullPathNameW(wideName.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return {};
-    std::vector<char> buffer(needed + 1);
-    const DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(buffer.size()),
+    std::vector<wchar_t> buffer(needed + 1);
+    const DWORD length = GetFullPathNameW(wideName.c_str(), static_cast<DWORD>(buffer.size()),
                                           buffer.data(), nullptr);
     if (length == 0 || length >= buffer.size()) return {};
-    return std::string(buffer.data(), length);
+    return Utf8(buffer.data(), length);
 }
 
 // The interpreter path from COMSPEC; empty when it is not set or does not fit 255 characters.
-std::string InterpreterPath() {
-    char buffer[kCommandBufferSize] = {};
-    const DWORD length = GetEnvironmentVariableA("COMSPEC", buffer, kCommandBufferSize);
+std::wstring InterpreterPath() {
+    wchar_t buffer[kCommandBufferSize] = {};
+    const DWORD length = GetEnvironmentVariableW(L"COMSPEC", buffer, kCommandBufferSize);
     if (length == 0 || length >= kCommandBufferSize) return {};
-    return std::string(buffer, length);
+    return std::wstring(buffer, length);
 }
 
-// Starts `commandLine` (writable, as CreateProcessA wants); the handles land in `started`.
-bool StartProcess(const char* module, char* commandLine, STARTUPINFOA& startup,
+// Every attempt starts its process the same way: no security attributes, no inherited
+// handles, the caller's environment and current directory. `commandLine` must be
+// writable, as CreateProcessW wants it; the handles land in `started`.
+bool StartProcess(const wchar_t* module, wchar_t* commandLine, STARTUPINFOW& startup,
                   PROCESS_INFORMATION& started) {
-    return CreateProcessA(module, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    return CreateProcessW(module, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &started) != 0;
 }
 
 // Ours: the interpreter named as the module and told to run the line to its end with /C,
 // so that waiting on it waits for the converter. Built to the line's own length.
-bool StartThroughInterpreter(const std::string& interpreter, const std::string& commandLine,
-                             STARTUPINFOA& startup, PROCESS_INFORMATION& started) {
+bool StartThroughInterpreter(const std::wstring& interpreter, const std::wstring& commandLine,
+                             STARTUPINFOW& startup, PROCESS_INFORMATION& started) {
     if (interpreter.empty()) return false;
-    const std::string line = '"' + interpreter + '"' + kSwitch + commandLine;
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    return StartProcess(interpreter.c_str(), buffer.data(), startup, started);
+    std::wstring line = L'"' + interpreter + L'"' + kSwitch + commandLine;
+    return StartProcess(interpreter.c_str(), line.data(), startup, started);
+}
+
+// The legacy WinExec knows only the 8-bit code page: the line in it, or nothing when a
+// character of the line has no place there (a stand-in character would name another file).
+bool InCodePage(const wchar_t* line, std::string& ansi) {
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, line, -1, nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0) return false;
+    ansi.assign(static_cast<std::size_t>(size), '\0');
+    BOOL defaultUsed = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, line, -1, ansi.data(), size, nullptr,
+                        &defaultUsed);
+    return !defaultUsed;
 }
 
 }  // namespace
@@ -70,8 +89,8 @@ std::int64_t ProbeFileSize(const std::string& fileName) {
     std::int64_t size = -1;
     const std::string fullPath = FullPathOf(fileName);
     if (fullPath.empty()) return size;
-    WIN32_FIND_DATAA entry{};
-    const HANDLE search = FindFirstFileA(fullPath.c_str(), &entry);
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(SystemPath(fullPath).c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         // Both halves: the low half alone reads 4 GiB as 0 and 2 to 4 GiB as negative.
         size = static_cast<std::int64_t>((static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) |
@@ -82,31 +101,41 @@ std::int64_t ProbeFileSize(const std::string& fileName) {
 }
 
 std::string ShortPathOf(const std::string& path) {
-    char buffer[kPathBufferSize] = {};
+    const std::wstring plain = Wide(path);
+    const std::wstring asked = SystemPath(path);
+    wchar_t buffer[kPathBufferSize] = {};
     const DWORD capacity = kPathBufferSize - 1;
-    const DWORD length = GetShortPathNameA(path.c_str(), buffer, capacity);
+    const DWORD length = GetShortPathNameW(asked.c_str(), buffer, capacity);
     // A length of `capacity` or more is the size the short form would need.
     if (length == 0 || length >= capacity) return path;
-    return std::string(buffer, length);
+    std::wstring shortForm(buffer, length);
+    // Asked in the long-path form, the answer comes in it too; the plain short form is
+    // what fits the line and what the converter opens without help.
+    if (asked != plain) {
+        shortForm = shortForm.rfind(L"\\\\?\\UNC\\", 0) == 0 ? L"\\\\" + shortForm.substr(8)
+                                                             : shortForm.substr(4);
+    }
+    return Utf8(shortForm);
 }
 
 bool RunCommandLine(const std::string& commandLine, int showMode, bool wait,
                     const PendingMessagesHandler& handlePendingMessages) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;  // 68 bytes on i686, 104 on x86_64
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showMode);
-    const std::string interpreter = InterpreterPath();
+    const std::wstring interpreter = InterpreterPath();
+    const std::wstring line = Wide(commandLine);
 
     PROCESS_INFORMATION started{};
-    bool running = StartThroughInterpreter(interpreter, commandLine, startup, started);
+    bool running = StartThroughInterpreter(interpreter, line, startup, started);
 
     // The legacy forms (second and third attempts) need the interpreter's path too:
     // without it they would hand " /C ..." to the system as the program to run.
-    const std::string legacy = interpreter + kSwitch + commandLine;
+    const std::wstring legacy = interpreter + kSwitch + line;
     const bool legacyFits = !interpreter.empty() && legacy.size() < kCommandBufferSize;
-    char command[kCommandBufferSize] = {};
-    if (legacyFits) std::memcpy(command, legacy.data(), legacy.size());
+    wchar_t command[kCommandBufferSize] = {};
+    if (legacyFits) legacy.copy(command, legacy.size());
 
     if (!running && legacyFits) running = StartProcess(nullptr, command, startup, started);
 
@@ -116,9 +145,10 @@ bool RunCommandLine(const std::string& commandLine, int showMode, bool wait,
         if (wait) WaitForSingleObject(process.get(), INFINITE);
         return true;
     }
-    if (!legacyFits) return false;
+    std::string ansiCommand;
+    if (!legacyFits || !InCodePage(command, ansiCommand)) return false;
 
-    const bool legacyStarted = WinExec(command, static_cast<UINT>(showMode)) > 31;
+    const bool legacyStarted = WinExec(ansiCommand.c_str(), static_cast<UINT>(showMode)) > 31;
     if (legacyStarted && !wait && handlePendingMessages) handlePendingMessages();
     return legacyStarted;
 }
@@ -127,8 +157,9 @@ bool IsSameFile(const std::string& first, const std::string& second) {
     const auto open = [](const std::string& name) {
         // No access rights asked and every sharing allowed: opens what others hold open.
         // Backup semantics let a directory open too.
-        return CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        return CreateFileW(SystemPath(name).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     };
     ScopedHandle a(open(first));
     ScopedHandle b(open(second));

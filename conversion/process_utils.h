@@ -1,6 +1,7 @@
 // Three free-standing operations the conversion needs of Windows: the size of a file
 // found by name, the short (8.3) form of a path, and running a command line through the
 // command interpreter named by COMSPEC. No state, no messages: results say everything.
+// Every path and line is UTF-8 text and reaches Windows through its wide calls.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "system_drop_host.h"
 
 #include "process_utils.h"
+#include "windows_text.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -9,15 +10,19 @@
 
 namespace velmora::conversion {
 
+using windows_text::SystemPath;
+using windows_text::Utf8;
+
 // Read whole: a fixed 260-character buffer would cut a longer path short, and the cut
-// name may well be another file.
+// name may well be another file. Read wide: the 8-bit form turns every character outside
+// the code page into a question mark, which names no file.
 std::string SystemDropHost::QueryDroppedFile(DropHandle drop, unsigned index) {
     const HDROP files = static_cast<HDROP>(drop);
-    const UINT needed = DragQueryFileA(files, index, nullptr, 0);
+    const UINT needed = DragQueryFileW(files, index, nullptr, 0);
     if (needed == 0) return {};
-    std::vector<char> path(needed + 1);
-    const UINT length = DragQueryFileA(files, index, path.data(), needed + 1);
-    return std::string(path.data(), length <= needed ? length : 0);
+    std::vector<wchar_t> path(needed + 1);
+    const UINT length = DragQueryFileW(files, index, path.data(), needed + 1);
+    return Utf8(path.data(), length <= needed ? length : 0);
 }
 
 void SystemDropHost::FinishDrop(DropHandle drop) { DragFinish(static_cast<HDROP>(drop)); }
@@ -40,8 +45,9 @@ bool SystemDropHost::IsSameFile(const std::string& first, const std::string& sec
 }
 
 std::string SystemDropHost::ReadFileHead(const std::string& path, std::size_t count) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
     std::string head(count, '\0');
     DWORD read = 0;
@@ -51,18 +57,18 @@ std::string SystemDropHost::ReadFileHead(const std::string& path, std::size_t co
     return head;
 }
 
-void SystemDropHost::RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void SystemDropHost::RemoveFile(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }
 
 std::string SystemDropHost::ProgramDirectory() {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     DWORD length = 0;
     // A truncated name fills the buffer completely: grow until it fits.
-    while ((length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
+    while ((length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
                buffer.size() &&
            buffer.size() < 32768) {
         buffer.resize(buffer.size() * 2);
     }
-    std::string path(buffer.data(), length);
+    const std::string path = Utf8(buffer.data(), length);
     return path.substr(0, path.find_last_of("\\/") + 1);
 }
 

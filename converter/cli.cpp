@@ -5,6 +5,7 @@
 
 #include "converter/convert.h"
 #include "converter/exit_code.h"
+#include "converter/platform.h"
 #include "converter/progress.h"
 #include "converter/report.h"
 
@@ -14,8 +15,8 @@ namespace {
 constexpr const char* kUsage = "usage: velmora [--progress] INPUT OUTPUT\n";
 
 void printHelp(std::FILE* out) {
-    std::fputs(kUsage, out);
-    std::fputs(
+    os::print(out, "%s", kUsage);
+    os::print(out, "%s",
         "\n"
         "Turns a raw CD image (.bin, .raw, .img; 2048, 2336, 2352 or 2448 bytes a sector, or\n"
         "its .cue sheet) into an ISO 9660 image. The layout is found from the content; a cue\n"
@@ -43,12 +44,11 @@ void printHelp(std::FILE* out) {
         "  -V, --version  show the version\n"
         "  --             what follows is INPUT and OUTPUT, even when it starts with '-'\n"
         "\n"
-        "exit codes:\n",
-        out);
-    for (const ExitCodeInfo& e : kExitCodes) std::fprintf(out, "  %d  %s\n", int(e.code), e.meaning);
-    std::fputs("  interrupted: ended by the signal itself, which a shell shows as 128 + its number\n"
-               "  (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM); on Windows exit code 0xC000013A\n",
-               out);
+        "exit codes:\n");
+    for (const ExitCodeInfo& e : kExitCodes) os::print(out, "  %d  %s\n", int(e.code), e.meaning);
+    os::print(out, "%s",
+              "  interrupted: ended by the signal itself, which a shell shows as 128 + its number\n"
+              "  (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM); on Windows exit code 0xC000013A\n");
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
             return int(ExitCode::Ok);
         }
         if (!optionsEnded && (a == "--version" || a == "-V")) {
-            std::fprintf(out, "velmora %s\n", VELMORA_VERSION);
+            os::print(out, "velmora %s\n", VELMORA_VERSION);
             return int(ExitCode::Ok);
         }
         if (!optionsEnded && a == "--progress") {
@@ -71,15 +71,15 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         } else if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            std::fprintf(err, "velmora: unknown option '%s'\n%s", a.c_str(), kUsage);
+            os::print(err, "velmora: unknown option '%s'\n%s", a.c_str(), kUsage);
             return int(ExitCode::Usage);
         } else {
             paths.push_back(a);
         }
     }
     if (paths.size() != 2) {
-        std::fprintf(err, "velmora: %s\n%sTry 'velmora --help'.\n",
-                     paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments", kUsage);
+        os::print(err, "velmora: %s\n%sTry 'velmora --help'.\n",
+                  paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments", kUsage);
         return int(ExitCode::Usage);
     }
 
@@ -99,8 +99,8 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         c.error = std::string("stopped by an internal error (") + e.what() + "); OUTPUT holds no image.";
     }
     if (line) line->finish();
-    for (const std::string& l : detailLines(c)) std::fprintf(err, "velmora: %s\n", l.c_str());
-    std::fprintf(out, "%s\n", verdictLine(c).c_str());
+    for (const std::string& l : detailLines(c)) os::print(err, "velmora: %s\n", l.c_str());
+    os::print(out, "%s\n", verdictLine(c).c_str());
     std::fflush(out);
     return int(c.code);
 }

@@ -8,7 +8,6 @@
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-    velmora::os::prepareConsole();
     std::vector<std::string> args = velmora::os::utf8Arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
 #else

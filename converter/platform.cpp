@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+
+#include "conversion/windows_text.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,22 +81,9 @@ const char* describe(PathKind kind) {
 
 namespace {
 
-std::wstring wide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const wchar_t* w) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string s(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-    s.resize(size_t(n - 1));
-    return s;
-}
+using windows_text::SystemPath;
+using windows_text::Utf8;
+using windows_text::Wide;
 
 std::string lastErrorText() {
     const DWORD code = GetLastError();
@@ -99,10 +91,31 @@ std::string lastErrorText() {
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string s = text ? narrow(text) : "error " + std::to_string(code);
+    std::string s = text ? Utf8(text) : "error " + std::to_string(code);
     if (text) LocalFree(text);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
     return s;
+}
+
+// A console shows UTF-16 through its wide call, whatever its code page; bytes written to
+// it would be read in that code page, and every name outside it garbled. False when
+// `handle` is no console. No heap: the interruption's messages come through here too.
+bool writeToConsole(HANDLE handle, const std::string& text) {
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+    constexpr size_t kPiece = 2048;  // UTF-8 bytes; never more UTF-16 units than bytes
+    wchar_t wide[kPiece];
+    for (size_t at = 0; at < text.size();) {
+        size_t piece = std::min(kPiece, text.size() - at);
+        // Whole characters only: a piece ends before a continuation byte.
+        while (piece > 1 && at + piece < text.size() && (uint8_t(text[at + piece]) & 0xC0) == 0x80) --piece;
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data() + at, int(piece), wide, int(kPiece));
+        DWORD put = 0;
+        for (int done = 0; done < units; done += int(put))
+            if (!WriteConsoleW(handle, wide + done, DWORD(units - done), &put, nullptr) || put == 0) return true;
+        at += piece;
+    }
+    return true;
 }
 
 HANDLE asHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
@@ -112,7 +125,7 @@ intptr_t fromHandle(HANDLE h) {
 
 // Opened for nothing but its attributes, so even a file someone else writes answers.
 std::optional<BY_HANDLE_FILE_INFORMATION> identity(const std::string& path) {
-    HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -146,7 +159,7 @@ SRWLOCK g_interruptLock = SRWLOCK_INIT;
 
 PathStatus status(const std::string& path) {
     PathStatus st;
-    const std::wstring name = wide(path);
+    const std::wstring name = SystemPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD code = GetLastError();
@@ -175,7 +188,7 @@ std::string whyNotWritable(const std::string& path) {
 
 std::optional<std::string> finalPath(const std::string& path) {
     if (!status(path).link) return path;
-    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     wchar_t out[32768];
@@ -185,7 +198,7 @@ std::optional<std::string> finalPath(const std::string& path) {
     std::wstring result(out, n);
     if (result.rfind(L"\\\\?\\UNC\\", 0) == 0) result = L"\\\\" + result.substr(8);
     else if (result.rfind(L"\\\\?\\", 0) == 0) result = result.substr(4);
-    return narrow(result.c_str());
+    return Utf8(result);
 }
 
 std::optional<bool> sameFile(const std::string& a, const std::string& b) {
@@ -201,7 +214,7 @@ InputFile::~InputFile() {
 
 bool InputFile::open(const std::string& path) {
     // Sharing delete and write: a reader must not stop others from using their files.
-    handle_ = fromHandle(CreateFileW(wide(path).c_str(), GENERIC_READ,
+    handle_ = fromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (handle_ == -1) error_ = lastErrorText();
@@ -243,7 +256,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::create(const std::string& path) {
     // Shared for deletion only: an interruption removes the file while it is still open.
-    handle_ = fromHandle(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    handle_ = fromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (handle_ == -1) error_ = lastErrorText();
     return handle_ != -1;
@@ -303,15 +316,15 @@ bool OutputFile::close() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     error = lastErrorText();
     return false;
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(wide(path).c_str()); }
+bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c_str()); }
 
 Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (missingCode(GetLastError())) return Emptying::Missing;
@@ -329,7 +342,7 @@ Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, st
     CloseHandle(h);
     if (!onlyPlaceholder) return Emptying::Kept;
     if (size.QuadPart == 0) return Emptying::Emptied;
-    h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    h = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = lastErrorText();
@@ -343,10 +356,10 @@ FolderEntries listFolder(const std::string& folder) {
     FolderEntries entries;
     WIN32_FIND_DATAW found{};
     const std::string pattern = (folder.empty() ? std::string(".") : folder) + "\\*";
-    HANDLE h = FindFirstFileW(wide(pattern).c_str(), &found);
+    HANDLE h = FindFirstFileW(SystemPath(pattern).c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return entries;
     do {
-        const std::string name = narrow(found.cFileName);
+        const std::string name = Utf8(found.cFileName);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) entries.files.push_back(name);
         else if (name != "." && name != "..") entries.folders.push_back(name);
     } while (FindNextFileW(h, &found));
@@ -362,8 +375,10 @@ Emptying emptyInHandler(const InterruptCleanup& c) {
 }
 
 void writeToStdout(const std::string& text) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (writeToConsole(out, text)) return;
     DWORD put = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), DWORD(text.size()), &put, nullptr);
+    WriteFile(out, text.data(), DWORD(text.size()), &put, nullptr);
 }
 
 // Runs on a thread of its own that the system starts for the event; after a close event
@@ -391,23 +406,31 @@ InterruptsHeld::InterruptsHeld() { AcquireSRWLockExclusive(&g_interruptLock); }
 InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interruptLock); }
 
 std::string longPathName(const std::string& path) {
-    const std::wstring w = wide(path);
+    const std::wstring w = Wide(path);
     const DWORD n = GetLongPathNameW(w.c_str(), nullptr, 0);
     if (n == 0) return path;
     std::wstring out(n, L'\0');
     const DWORD got = GetLongPathNameW(w.c_str(), out.data(), n);
     if (got == 0 || got >= n) return path;
     out.resize(got);
-    return narrow(out.c_str());
+    return Utf8(out);
 }
 
 std::vector<std::string> utf8Arguments(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(narrow(argv[i]));
+    for (int i = 0; i < argc; ++i) args.push_back(Utf8(argv[i]));
     return args;
 }
 
-void prepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+namespace {
+
+void writeText(std::FILE* to, const std::string& text) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(to)));
+    std::fflush(to);  // whatever went through the stream's buffer comes first
+    if (!writeToConsole(handle, text)) std::fwrite(text.data(), 1, text.size(), to);
+}
+
+}  // namespace
 
 char separator() { return '\\'; }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -730,7 +753,9 @@ ReadBuffer::ReadBuffer(size_t size) : size_(size) {
 
 ReadBuffer::~ReadBuffer() { std::free(data_); }
 
-void prepareConsole() {}
+namespace {
+void writeText(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
+}  // namespace
 
 char separator() { return '/'; }
 bool isSeparator(char c) { return c == '/'; }
@@ -748,6 +773,23 @@ ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     return *this;
+}
+
+void print(std::FILE* to, const char* format, ...) {
+    std::string text(256, '\0');
+    for (;;) {
+        std::va_list arguments;
+        va_start(arguments, format);
+        const int length = std::vsnprintf(text.data(), text.size(), format, arguments);
+        va_end(arguments);
+        if (length < 0) return;
+        if (size_t(length) < text.size()) {
+            text.resize(size_t(length));
+            break;
+        }
+        text.resize(size_t(length) + 1);
+    }
+    writeText(to, text);
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t limit) {

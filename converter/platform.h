@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,8 +160,13 @@ private:
 // The program's arguments as UTF-8 (wmain hands UTF-16 to Windows programs).
 std::vector<std::string> utf8Arguments(int argc, wchar_t** argv);
 #endif
-// Lets the console show UTF-8 text (Windows; nothing elsewhere).
-void prepareConsole();
+// All text for the user (messages, verdict, progress) goes out through here, formatted as
+// printf does. UTF-8 to a file or pipe; on a Windows console, UTF-16 through its wide call,
+// so names outside the console's code page show as they are.
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void print(std::FILE* to, const char* format, ...);
 
 char separator();
 bool isSeparator(char c);

@@ -1,5 +1,7 @@
 #include "converter/progress.h"
 
+#include "converter/platform.h"
+
 namespace velmora {
 namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
@@ -13,7 +15,7 @@ void ProgressLine::update(uint64_t done, uint64_t total) {
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const double rate = seconds > 0 ? double(done) / kMegabyte / seconds : 0;
     const double left = rate > 0 ? double(total - done) / kMegabyte / rate : 0;
-    std::fprintf(to_, "\r%3d%%  %.0f / %.0f MB  %.0f MB/s  %d:%02d left ", percent, double(done) / kMegabyte,
+    os::print(to_, "\r%3d%%  %.0f / %.0f MB  %.0f MB/s  %d:%02d left ", percent, double(done) / kMegabyte,
                  double(total) / kMegabyte, rate, int(left) / 60, int(left) % 60);
     std::fflush(to_);
     drawn_ = true;
@@ -23,7 +25,7 @@ void ProgressLine::update(uint64_t done, uint64_t total) {
 
 void ProgressLine::finish() {
     if (!drawn_) return;
-    std::fprintf(to_, "\r%60s\r", "");
+    os::print(to_, "\r%60s\r", "");
     std::fflush(to_);
 }
 

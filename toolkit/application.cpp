@@ -1,6 +1,7 @@
 #include "toolkit/application.h"
 
 #include "toolkit/form.h"
+#include "toolkit/message_boxes.h"
 #include "toolkit/window_proc.h"
 
 TApplication Application;
@@ -117,12 +118,12 @@ void TApplication::Restore() {
 
 void TApplication::ShowException(const std::string& text) noexcept {
     HWND owner = GetActiveWindow();
-    ::MessageBoxA(owner ? owner : handle_, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
+    SystemMessageBox(owner ? owner : handle_, text, title_, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     HWND owner = (MainForm && MainForm->Handle()) ? MainForm->Handle() : Handle();
-    return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    return SystemMessageBox(owner, text, caption, flags);
 }
 
 LRESULT TApplication::WndProc(UINT msg, WPARAM wparam, LPARAM lparam) {

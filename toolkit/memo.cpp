@@ -1,6 +1,7 @@
 #include "toolkit/memo.h"
 
 #include "conversion/drop_workflow.h"
+#include "conversion/windows_text.h"
 
 #include <windows.h>
 
@@ -13,8 +14,8 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SaveToFile(const std::string& path) const {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(velmora::windows_text::SystemPath(path).c_str(), GENERIC_WRITE, 0,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw velmora::conversion::FileCreateError(path);
     const std::string text = Text();
     DWORD written = 0;

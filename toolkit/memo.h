@@ -15,7 +15,7 @@ public:
     const std::string& operator[](int index) const { return lines_.at(static_cast<size_t>(index)); }
     // Every line followed by CR LF.
     std::string Text() const;
-    // Writes Text() to the file, creating it or replacing what it held. Throws
+    // Writes Text() to the file (a UTF-8 path), creating it or replacing what it held. Throws
     // velmora::conversion::FileCreateError ("Cannot create file <path>") when it cannot
     // be created, std::runtime_error when it cannot be written in full.
     void SaveToFile(const std::string& path) const;

@@ -1,14 +1,20 @@
 #include "toolkit/message_boxes.h"
 
+#include "conversion/windows_text.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+
+int SystemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+    using velmora::windows_text::Wide;
+    return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+}
 
 void ShowMessage(const std::string& text) {
     HWND owner = GetActiveWindow();
     if (!owner) owner = Application.Handle();
-    MessageBoxA(owner, text.c_str(), Application.Title().c_str(), MB_OK);
+    SystemMessageBox(owner, text, Application.Title(), MB_OK);
 }
 
 int AskQuestion(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-    return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    return SystemMessageBox(owner, text, caption, flags);
 }

@@ -1,5 +1,5 @@
-// TSaveDialog: the system's save-as dialog (GetSaveFileNameA), as a set of fields and
-// one call.
+// TSaveDialog: the system's save-as dialog (GetSaveFileNameW, so a typed name may hold
+// any character), as a set of fields and one call. Every text is UTF-8.
 #pragma once
 
 #include "toolkit/types.h"

@@ -1,6 +1,7 @@
 #include "ui/main.h"
 
 #include "conversion/converter_command_line.h"
+#include "conversion/windows_text.h"
 #include "resources/resource_ids.h"
 #include "toolkit/application.h"
 #include "toolkit/message_boxes.h"
@@ -53,8 +54,9 @@ std::string LongTimeNow() {
 }  // namespace
 
 bool ConverterPresent(const std::string& directory) {
-    const DWORD attributes =
-        GetFileAttributesA((directory + velmora::conversion::kConverterFileName).c_str());
+    const DWORD attributes = GetFileAttributesW(
+        velmora::windows_text::SystemPath(directory + velmora::conversion::kConverterFileName)
+            .c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

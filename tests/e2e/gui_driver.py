@@ -181,6 +181,13 @@ class Desktop:
             out.seek(0)
             return code, out.read().decode(errors="replace")
 
+    def drive_root(self, drive):
+        """The Linux folder that a drive of the Wine prefix ("C:") stands for."""
+        code, printed = self.run_windows_program("winepath", "-u", drive + "\\")
+        if code != 0 or not printed.strip():
+            raise AssertionError(f"winepath does not know the drive {drive}")
+        return Path(printed.strip()).resolve()
+
     def windows(self):
         return parse_window_list(self.wintool("list")[1])
 
@@ -305,16 +312,27 @@ class Desktop:
         return path
 
 
-def converter_calls(programs):
-    """The starts that converter_spy recorded: one list of (as received, long form) each."""
+def converter_records(programs):
+    """The lines converter_spy wrote to calls.log (UTF-8), or none."""
     log = Path(programs) / "calls.log"
     if not log.exists():
         return []
+    return log.read_text(encoding="utf-8", errors="replace").splitlines()
+
+
+def converter_calls(programs):
+    """The starts that converter_spy recorded: one list of (as received, long form) each."""
     calls = []
-    for line in log.read_text(errors="replace").splitlines():
+    for line in converter_records(programs):
         if line == "call":
             calls.append([])
         elif line.startswith("arg\t"):
             _, received, long_form = line.split("\t", 2)
             calls[-1].append((received, long_form))
     return calls
+
+
+def converter_lines(programs):
+    """The whole command line the converter received, one a start."""
+    return [line.split("\t", 1)[1] for line in converter_records(programs)
+            if line.startswith("line\t")]

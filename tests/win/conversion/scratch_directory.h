@@ -1,6 +1,9 @@
 // A fresh directory under the system's temporary folder for one test, removed with all
-// its content afterwards, and the few file helpers the conversion tests share.
+// its content afterwards, and the few file helpers the conversion tests share. Paths are
+// UTF-8, as everywhere in the program, and reach the system through its wide calls.
 #pragma once
+
+#include "windows_text.h"
 
 #include <windows.h>
 
@@ -9,36 +12,43 @@
 
 namespace velmora::conversion::testing {
 
+using windows_text::SystemPath;
+using windows_text::Utf8;
+
 // Removes a directory and everything below it; quietly does what it can.
 inline void RemoveTree(const std::string& directory) {
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(SystemPath(directory + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = entry.cFileName;
+            const std::string name = Utf8(entry.cFileName);
             if (name == "." || name == "..") continue;
             const std::string path = directory + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(path);
             } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
+                SetFileAttributesW(SystemPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(SystemPath(path).c_str());
             }
-        } while (FindNextFileA(search, &entry));
+        } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
-    RemoveDirectoryA(directory.c_str());
+    RemoveDirectoryW(SystemPath(directory).c_str());
+}
+
+inline bool MakeDirectory(const std::string& path) {
+    return CreateDirectoryW(SystemPath(path).c_str(), nullptr) != 0;
 }
 
 class ScratchDirectory {
 public:
     // `name` may hold spaces and other characters a test wants in its paths.
     explicit ScratchDirectory(const std::string& name) {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + name + " " + std::to_string(GetCurrentProcessId());
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        path_ = Utf8(temp) + name + " " + std::to_string(GetCurrentProcessId());
         RemoveTree(path_);
-        CreateDirectoryA(path_.c_str(), nullptr);
+        MakeDirectory(path_);
     }
     ~ScratchDirectory() { RemoveTree(path_); }
     ScratchDirectory(const ScratchDirectory&) = delete;
@@ -52,8 +62,8 @@ private:
 };
 
 inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -63,8 +73,8 @@ inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 // A file of `size` bytes that takes no room: only its end is set.
 inline bool WriteSparseFile(const std::string& path, std::int64_t size) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD ignored = 0;
     DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
@@ -76,12 +86,12 @@ inline bool WriteSparseFile(const std::string& path, std::int64_t size) {
 }
 
 inline bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline std::string ReadWholeFile(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
     std::string content;
     char chunk[4096];
@@ -93,9 +103,9 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 // The directory of the running test program, with its trailing backslash.
 inline std::string OwnDirectory() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string own = path;
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string own = Utf8(path);
     return own.substr(0, own.find_last_of('\\') + 1);
 }
 

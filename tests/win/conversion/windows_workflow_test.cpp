@@ -1,17 +1,16 @@
 // WMDropFiles on real files through SystemDropHost: a real drop handle, the real process
 // utilities, and the stand-in converter installed as velmora.exe beside this program.
 // Only the window's parts (dialog, boxes, application) are scripted.
+#include "drop_handle.h"
 #include "drop_workflow.h"
 #include "process_utils.h"
 #include "scratch_directory.h"
-#include "system_drop_host.h"
+#include "scripted_window_host.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shlobj.h>
 
-#include <cstring>
 #include <vector>
 
 namespace velmora::conversion {
@@ -21,53 +20,8 @@ using testing::Exists;
 using testing::OwnDirectory;
 using testing::ReadWholeFile;
 using testing::ScratchDirectory;
+using testing::ScriptedWindowHost;
 using testing::WriteFileBytes;
-
-// A drop handle as the shell makes it: DROPFILES followed by the ANSI paths, each ended
-// by a zero, and one more zero at the end.
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-    std::size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) size += path.size() + 1;
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    char* next = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        std::memcpy(next, path.c_str(), path.size() + 1);
-        next += path.size() + 1;
-    }
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
-// The window's half scripted; what it was asked is written down.
-class ScriptedWindowHost : public SystemDropHost {
-public:
-    std::string chosenName;
-    Answer answer = Answer::No;
-    std::vector<std::string> shown;  // information texts and questions, in order
-
-    void ClearSaveFileName() override { fileName_.clear(); }
-    bool ExecuteSaveDialog() override {
-        fileName_ = chosenName;
-        return true;
-    }
-    std::string SaveFileName() override { return fileName_; }
-    void WritePlaceholder(const std::string& path) override {
-        if (!WriteFileBytes(path, kPlaceholderText)) throw FileCreateError(path);
-    }
-    void MinimizeApplication() override {}
-    void RestoreApplication() override {}
-    void ShowInformation(const std::string& text) override { shown.push_back(text); }
-    Answer AskQuestion(const std::string& text, const std::string&) override {
-        shown.push_back(text);
-        return answer;
-    }
-
-private:
-    std::string fileName_;
-};
 
 class WindowsWorkflowTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/windows_text.h"
 #include "converter/convert.h"
 #include "converter/output_guard.h"
 #include "tests/fixtures/minimal_iso.h"
@@ -64,6 +65,26 @@ TEST(WindowsFiles, NonAsciiNamesWorkBothWays) {
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_TRUE(read(output) == iso);
     EXPECT_EQ(folder.names().size(), 2u) << "a temporary file was left behind";
+}
+
+// A folder of 240 characters holding a file of 40: the whole path is far beyond MAX_PATH,
+// given whole, and opened, read and written as it is.
+TEST(WindowsFiles, PathsBeyondMaxPathAreConvertedWhole) {
+    Folder folder;
+    const std::wstring deep = folder.file(L"folder " + std::wstring(233, L'd'));
+    const std::wstring input = deep + L"\\image of forty characters \u0416" + std::wstring(9, L'i') + L".bin";
+    const std::wstring output = deep + L"\\result.iso";
+    ASSERT_GT(input.size(), size_t(MAX_PATH));
+    const auto system = [](const std::wstring& path) { return windows_text::SystemPath(utf8(path)); };
+    ASSERT_TRUE(CreateDirectoryW(system(deep).c_str(), nullptr));
+    const std::vector<uint8_t> iso = fixtures::minimalIso(60);
+    ASSERT_TRUE(write(system(input), rawImage(iso)));
+    const Conversion c = convertImage(utf8(input), utf8(output), {});
+    EXPECT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(read(system(output)) == iso);
+    DeleteFileW(system(input).c_str());
+    DeleteFileW(system(output).c_str());
+    EXPECT_TRUE(RemoveDirectoryW(system(deep).c_str())) << "a file was left behind";
 }
 
 TEST(WindowsFiles, CueIsFoundFromTheShortInputName) {

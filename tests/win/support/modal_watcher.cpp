@@ -1,5 +1,7 @@
 #include "modal_watcher.h"
 
+#include "windows_text.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,10 +12,11 @@ void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD) {
     if (active_watcher) active_watcher->Look();
 }
 
+// UTF-8, read wide: a file name in a box may hold any character.
 std::string TextOf(HWND hwnd) {
-    char text[1024] = "";
-    GetWindowTextA(hwnd, text, sizeof text);
-    return text;
+    wchar_t text[1024] = L"";
+    GetWindowTextW(hwnd, text, 1024);
+    return velmora::windows_text::Utf8(text);
 }
 
 // MN_GETHMENU: the menu a popup menu window shows.
@@ -57,7 +60,8 @@ void TypeFileName(HWND dialog, const std::string& name) {
     // The explorer-style dialog keeps the name in combo box cmb13, the older one in edt1.
     const int kNameCombo = 0x47C, kNameEdit = 0x480;
     for (int id : {kNameCombo, kNameEdit})
-        if (HWND field = GetDlgItem(dialog, id)) SetWindowTextA(field, name.c_str());
+        if (HWND field = GetDlgItem(dialog, id))
+            SetWindowTextW(field, velmora::windows_text::Wide(name).c_str());
 }
 
 SeenBox ReadBox(HWND box) {

@@ -49,9 +49,9 @@ private:
     std::vector<HWND> answered_;
 };
 
-// Types a file name into a save dialog's name field (the edit or the combo box).
+// Types a file name (UTF-8) into a save dialog's name field (the edit or the combo box).
 void TypeFileName(HWND dialog, const std::string& name);
-// Reads a message box window: caption, text, buttons and icon.
+// Reads a message box window: caption, text, buttons (UTF-8) and icon.
 SeenBox ReadBox(HWND box);
 // The class name of a window.
 std::string ClassOf(HWND hwnd);

@@ -2,6 +2,7 @@
 #include "ui/main.h"
 #include "ui/web.h"
 #include "toolkit/application.h"
+#include "drop_handle.h"
 #include "modal_watcher.h"
 #include "../toolkit/test_helpers.h"
 
@@ -342,20 +343,6 @@ INSTANTIATE_TEST_SUITE_P(Ui, ConverterCheck,
                              return param_info.param.name;
                          });
 
-// A drop handle as the shell makes one: DROPFILES and the paths, double-NUL ended.
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-    std::string list;
-    for (const std::string& p : paths) list += p + '\0';
-    list += '\0';
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size());
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 TEST_F(MainWindow, ADroppedFileReachesTheWorkflowWhichAsksForTheOutput) {
     form->Show();
     ModalWatcher watcher;
@@ -370,32 +357,60 @@ TEST_F(MainWindow, ADroppedFileReachesTheWorkflowWhichAsksForTheOutput) {
     DeleteFileA(input.c_str());
 }
 
-TEST_F(MainWindow, AnOutputThatCannotBeCreatedEndsTheDropInTheDefaultErrorBox) {
-    form->Show();
-    const std::string input = form->directory + "game.bin";
-    const std::string output = form->directory + "locked.iso";
-    std::ofstream(input, std::ios::binary) << "data";
-    // Held open without sharing: the placeholder cannot be written to it.
-    HANDLE lock = CreateFileA(output.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
+// Drops `input` (written first) and saves as `output`, held open without sharing so that
+// the placeholder cannot be written to it: the save dialog, the overwrite prompt and the
+// default error box, each answered; gives the boxes seen.
+std::vector<SeenBox> DropOntoAHeldOutput(TForm1& form, const std::string& input,
+                                         const std::string& output, bool wide_drop) {
+    using velmora::windows_text::Wide;
+    const HANDLE image = CreateFileW(Wide(input).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(image, "data", 4, &written, nullptr);
+    CloseHandle(image);
+    HANDLE lock = CreateFileW(Wide(output).c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_NE(lock, INVALID_HANDLE_VALUE);
     ModalWatcher watcher;
     watcher.box_answers = {IDOK, IDYES, IDOK};  // save as; yes, replace it; OK to the error
     watcher.on_box = [&](HWND box, const SeenBox& seen) {
         if (seen.caption == "Save ISO file as...") TypeFileName(box, output);
     };
-    PostMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({input})), 0);
-    ASSERT_TRUE(PumpUntil([&] { return watcher.boxes.size() >= 3; }));
+    PostMessageA(form.Handle(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeDrop({input}, wide_drop)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return watcher.boxes.size() >= 3; }));
     Application.ProcessMessages();
     CloseHandle(lock);
-    const SeenBox& error = watcher.boxes[2];
+    DeleteFileW(Wide(output).c_str());
+    DeleteFileW(Wide(input).c_str());
+    return watcher.boxes;
+}
+
+TEST_F(MainWindow, AnOutputThatCannotBeCreatedEndsTheDropInTheDefaultErrorBox) {
+    form->Show();
+    const std::string output = form->directory + "locked.iso";
+    const std::vector<SeenBox> boxes =
+        DropOntoAHeldOutput(*form, form->directory + "game.bin", output, false);
+    ASSERT_GE(boxes.size(), 3u);
+    const SeenBox& error = boxes[2];
     EXPECT_EQ(error.caption, "Velmora GUI");
     EXPECT_EQ(error.text, "Cannot create file " + output);
     EXPECT_TRUE(error.stop_icon);
-    EXPECT_EQ(watcher.boxes.size(), 3u);  // the converter never ran: no further box
-    EXPECT_TRUE(form->Visible());         // and the window goes on
-    DeleteFileA(output.c_str());
-    DeleteFileA(input.c_str());
+    EXPECT_EQ(boxes.size(), 3u);  // the converter never ran: no further box
+    EXPECT_TRUE(form->Visible());  // and the window goes on
+}
+
+// The whole road of a name outside the code page through the window: the wide drop, the
+// name typed into the save dialog, the placeholder's file, and the default error box that
+// names the file, read back as the user sees it.
+TEST_F(MainWindow, ANameOutsideTheCodePageReachesEveryStepWhole) {
+    form->Show();
+    const std::string output = form->directory + "\xCE\xB5\xCE\xBE \xF0\x9F\x8E\xAE.iso";
+    const std::vector<SeenBox> boxes = DropOntoAHeldOutput(
+        *form, form->directory + "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 \xCE\xA9.bin", output, true);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].caption, "Velmora GUI");
+    EXPECT_EQ(boxes[2].text, "Cannot create file " + output);
 }
 
 }  // namespace
