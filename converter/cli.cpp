@@ -3,8 +3,10 @@
 #include <exception>
 #include <optional>
 
+#include "converter/console_hold.h"
 #include "converter/convert.h"
 #include "converter/exit_code.h"
+#include "converter/paths.h"
 #include "converter/platform.h"
 #include "converter/progress.h"
 #include "converter/report.h"
@@ -44,11 +46,29 @@ void printHelp(std::FILE* out) {
         "  -V, --version  show the version\n"
         "  --             what follows is INPUT and OUTPUT, even when it starts with '-'\n"
         "\n"
+        "environment:\n"
+        "  VELMORA_CONSOLE_CLOSES=1  the console closes as soon as velmora ends (the front end\n"
+        "                 sets it for the converter it starts): after a WARN or FAIL verdict,\n"
+        "                 velmora then says \"Press any key to close this window.\" and waits\n"
+        "                 for a key, so that the verdict can be read; only when standard input\n"
+        "                 and output are both a console, never after OK\n"
+        "\n"
         "exit codes:\n");
     for (const ExitCodeInfo& e : kExitCodes) os::print(out, "  %d  %s\n", int(e.code), e.meaning);
     os::print(out, "%s",
               "  interrupted: ended by the signal itself, which a shell shows as 128 + its number\n"
               "  (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM); on Windows exit code 0xC000013A\n");
+}
+
+// In a console that closes as the program ends, the reason for a failure or a warning
+// stays until the user has read it.
+void holdConsoleIfItCloses(Verdict verdict, std::FILE* out) {
+    const std::optional<std::string> closes = os::environmentVariable(kConsoleClosesVariable);
+    if (!waitsForKey(verdict, closes ? closes->c_str() : nullptr, os::stdinIsConsole(), os::stdoutIsConsole()))
+        return;
+    std::fprintf(out, "%s\n", kPressAnyKeyLine);
+    std::fflush(out);
+    os::waitForKey();
 }
 
 }  // namespace
@@ -80,13 +100,14 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (paths.size() != 2) {
         os::print(err, "velmora: %s\n%sTry 'velmora --help'.\n",
                   paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments", kUsage);
+        holdConsoleIfItCloses(Verdict::Fail, out);
         return int(ExitCode::Usage);
     }
 
     std::optional<ProgressLine> line;
     ConvertOptions options;
     if (progress) {
-        line.emplace(err);
+        line.emplace(err, paths::nameOf(os::longPathName(paths[0])));
         options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
     }
     Conversion c;
@@ -102,6 +123,7 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     for (const std::string& l : detailLines(c)) os::print(err, "velmora: %s\n", l.c_str());
     os::print(out, "%s\n", verdictLine(c).c_str());
     std::fflush(out);
+    holdConsoleIfItCloses(verdictOf(c), out);
     return int(c.code);
 }
 

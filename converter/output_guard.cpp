@@ -65,6 +65,10 @@ void OutputGuard::arm() {
     os::InterruptsHeld held;
     armed_ = true;
     publishCleanup();
+    // The placeholder goes now, not only on a failure: a converter that is killed (its
+    // console closed under Wine) leaves the 0 bytes that tell the front end "nothing".
+    std::string ignored;  // a failure to empty it is said by cleanUp, which tries again
+    os::emptyIfOnly(target_, kPlaceholder, ignored);
 }
 
 std::optional<std::string> OutputGuard::createTemporary(os::OutputFile& file) {

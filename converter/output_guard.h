@@ -7,7 +7,9 @@
 //  - The image goes to a temporary file beside that file and replaces it only when it is
 //    complete and checked.
 //  - On a failure or an interruption the temporary file is removed, and OUTPUT is emptied
-//    to 0 bytes only when it holds the front end's placeholder or nothing. Any other file
+//    to 0 bytes only when it holds the front end's placeholder or nothing (the
+//    placeholder is emptied as the conversion starts, so that even a killed converter
+//    leaves 0 bytes; on Windows the temporary file goes then too). Any other file
 //    (an earlier run's ISO) is kept exactly as it was, and the message says so.
 #pragma once
 
@@ -30,8 +32,9 @@ public:
 
     // Why OUTPUT may not be written at all (naming it and what to do), or nullopt.
     std::optional<std::string> refusal() const { return refusal_; }
-    // From here on a failure or an interruption may empty OUTPUT: call it only after the
-    // same-file checks, as before them OUTPUT may be the input itself.
+    // Empties OUTPUT if it holds the placeholder; from here on a failure or an
+    // interruption may empty it too. Call it only after the same-file checks, as before
+    // them OUTPUT may be the input itself.
     void arm();
     // A new file beside OUTPUT; on failure the message to give.
     std::optional<std::string> createTemporary(os::OutputFile& file);

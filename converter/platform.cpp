@@ -23,6 +23,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -254,12 +255,29 @@ OutputFile::~OutputFile() {
     if (handle_ != -1) CloseHandle(asHandle(handle_));
 }
 
+namespace {
+
+bool markForDeletion(intptr_t handle, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted;
+    return SetFileInformationByHandle(asHandle(handle), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace
+
 bool OutputFile::create(const std::string& path) {
     // Shared for deletion only: an interruption removes the file while it is still open.
-    handle_ = fromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (handle_ == -1) error_ = lastErrorText();
-    return handle_ != -1;
+    handle_ = fromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (handle_ == -1) {
+        error_ = lastErrorText();
+        return false;
+    }
+    // Marked for deletion until close(): a process that is killed leaves no file behind.
+    // Wine ends every program of a console whose window is closed, without a console
+    // event, and Windows ends them too when their handlers take longer than it allows.
+    markForDeletion(handle_, true);
+    return true;
 }
 
 bool OutputFile::write(const void* data, size_t size) {
@@ -309,9 +327,11 @@ bool OutputFile::skipTo(uint64_t offset) {
 
 bool OutputFile::close() {
     if (handle_ == -1) return true;
-    const bool ok = CloseHandle(asHandle(handle_));
+    const bool kept = markForDeletion(handle_, false);
+    if (!kept) error_ = lastErrorText();
+    const bool ok = CloseHandle(asHandle(handle_)) && kept;
     handle_ = -1;
-    if (!ok) error_ = lastErrorText();
+    if (!ok && error_.empty()) error_ = lastErrorText();
     return ok;
 }
 
@@ -393,6 +413,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (!what) return FALSE;
     AcquireSRWLockExclusive(&g_interruptLock);  // never released: the process ends here
     runInterruptCleanup(what);
+    restoreConsoleTitle();
     // Not ExitProcess: it would wait for locks the main thread may hold (stdio).
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     return TRUE;
@@ -435,9 +456,57 @@ void writeText(std::FILE* to, const std::string& text) {
 char separator() { return '\\'; }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool stderrIsConsole() {
+namespace {
+
+bool isConsole(DWORD standardHandle) {
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+    return GetConsoleMode(GetStdHandle(standardHandle), &mode);
+}
+
+// The title the console had before the first progress, for the console handler too.
+wchar_t g_savedTitle[1024];
+std::atomic<bool> g_titleSaved{false};
+
+}  // namespace
+
+bool stderrIsConsole() { return isConsole(STD_ERROR_HANDLE); }
+bool stdinIsConsole() { return isConsole(STD_INPUT_HANDLE); }
+bool stdoutIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const std::wstring key = Wide(name);
+    const DWORD needed = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::vector<wchar_t> value(needed);
+    if (GetEnvironmentVariableW(key.c_str(), value.data(), needed) >= needed) return std::nullopt;
+    return Utf8(value.data());
+}
+
+void waitForKey() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0) return;
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+        if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU && key != VK_LWIN && key != VK_RWIN &&
+            key != VK_CAPITAL)
+            return;
+    }
+}
+
+void showInConsoleTitle(const std::string& title) {
+    if (!g_titleSaved.load()) {
+        if (GetConsoleTitleW(g_savedTitle, DWORD(std::size(g_savedTitle))) == 0) return;  // no console
+        g_titleSaved.store(true);
+    }
+    SetConsoleTitleW(Wide(title).c_str());
+}
+
+void restoreConsoleTitle() {
+    if (g_titleSaved.load()) SetConsoleTitleW(g_savedTitle);
 }
 
 uint32_t processId() { return GetCurrentProcessId(); }
@@ -460,6 +529,15 @@ PathKind kindOf(mode_t mode) {
 }
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The terminal's settings while waitForKey changed them, so that an interruption then
+// leaves the terminal as it found it.
+termios g_terminalBefore{};
+std::atomic<bool> g_terminalChanged{false};
+
+void restoreTerminal() {
+    if (g_terminalChanged.exchange(false)) ::tcsetattr(0, TCSANOW, &g_terminalBefore);
+}
 
 }  // namespace
 
@@ -694,6 +772,7 @@ void onInterrupt(int signal) {
         for (;;) ::pause();  // another thread is cleaning up, and ends the process
     }
     runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    restoreTerminal();
     struct sigaction standard{};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -760,6 +839,33 @@ void writeText(std::FILE* to, const std::string& text) { std::fwrite(text.data()
 char separator() { return '/'; }
 bool isSeparator(char c) { return c == '/'; }
 bool stderrIsConsole() { return ::isatty(2) == 1; }
+bool stdinIsConsole() { return ::isatty(0) == 1; }
+bool stdoutIsConsole() { return ::isatty(1) == 1; }
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void waitForKey() {
+    // One key, not one line: the terminal without line editing and echo while waiting.
+    if (::tcgetattr(0, &g_terminalBefore) == 0) {
+        termios keys = g_terminalBefore;
+        keys.c_lflag &= tcflag_t(~(ICANON | ECHO));
+        keys.c_cc[VMIN] = 1;
+        keys.c_cc[VTIME] = 0;
+        g_terminalChanged.store(::tcsetattr(0, TCSANOW, &keys) == 0);
+        ::tcflush(0, TCIFLUSH);
+    }
+    char key = 0;
+    while (::read(0, &key, 1) < 0 && errno == EINTR) {
+    }
+    restoreTerminal();
+}
+
+void showInConsoleTitle(const std::string&) {}
+void restoreConsoleTitle() {}
 uint32_t processId() { return uint32_t(::getpid()); }
 
 #endif

@@ -59,6 +59,8 @@ private:
 
 // A new file, created exclusively (never an existing one), written sequentially, with
 // the odd block put back in its place (writeAt) and holes left that read as zeros.
+// On Windows it is removed by the system unless close() was called: dropped on an
+// error, or with the process killed, it goes.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -74,7 +76,7 @@ public:
     bool writeAt(uint64_t offset, const void* data, size_t size);
     // Moves the sequential position forward to `offset`: what lies between reads as zeros.
     bool skipTo(uint64_t offset);
-    bool close();                               // reports what a delayed write failed on
+    bool close();  // keeps the file; reports what a delayed write failed on
     const std::string& error() const { return error_; }
 
 private:
@@ -171,6 +173,23 @@ void print(std::FILE* to, const char* format, ...);
 char separator();
 bool isSeparator(char c);
 bool stderrIsConsole();
+bool stdinIsConsole();
+bool stdoutIsConsole();
+
+// The value of an environment variable; nullopt when it is not set.
+std::optional<std::string> environmentVariable(const char* name);
+
+// Waits for one key press on the console of standard input (modifier keys alone do not
+// count; keys pressed before the call are dropped). Returns at once when no key can be
+// read: no console, or the console went away.
+void waitForKey();
+
+// Shows `title` as the console window's title (Windows), keeping the title it had the
+// first time; restoreConsoleTitle gives that back, and so does an interruption. Natively
+// the terminal's title is left alone: a terminal cannot be asked what its title was, so
+// it could not be given back.
+void showInConsoleTitle(const std::string& title);
+void restoreConsoleTitle();
 uint32_t processId();
 
 }  // namespace velmora::os

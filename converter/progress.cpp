@@ -18,6 +18,7 @@ void ProgressLine::update(uint64_t done, uint64_t total) {
     os::print(to_, "\r%3d%%  %.0f / %.0f MB  %.0f MB/s  %d:%02d left ", percent, double(done) / kMegabyte,
                  double(total) / kMegabyte, rate, int(left) / 60, int(left) % 60);
     std::fflush(to_);
+    os::showInConsoleTitle(std::to_string(percent) + "% " + name_ + " - velmora");
     drawn_ = true;
     lastDrawn_ = now;
     lastPercent_ = percent;
@@ -25,6 +26,7 @@ void ProgressLine::update(uint64_t done, uint64_t total) {
 
 void ProgressLine::finish() {
     if (!drawn_) return;
+    os::restoreConsoleTitle();
     os::print(to_, "\r%60s\r", "");
     std::fflush(to_);
 }

@@ -207,6 +207,7 @@ std::vector<std::string> detailLines(const Conversion& c) {
     return lines;
 }
 
+
 std::string verdictLine(const Conversion& c) {
     // The long names: the front end passes 8.3 short ones, which say little to a person.
     const std::string in = paths::nameOf(os::longPathName(c.input)), out = paths::nameOf(os::longPathName(c.output));
@@ -233,6 +234,13 @@ std::string verdictLine(const Conversion& c) {
         line += withThousands(bad) + (bad == 1 ? " bad sector" : " bad sectors");
     for (const std::string& d : doubts) line += ", " + d;
     return line;
+}
+
+// The verdict line decides: what it starts with is the verdict.
+Verdict verdictOf(const Conversion& c) {
+    const std::string line = verdictLine(c);
+    if (line.rfind("FAIL", 0) == 0) return Verdict::Fail;
+    return line.rfind("OK", 0) == 0 ? Verdict::Ok : Verdict::Warn;
 }
 
 }  // namespace velmora

@@ -18,6 +18,10 @@ std::vector<std::string> detailLines(const Conversion& c);
 // "FAIL game.bin: <why and what to do>".
 std::string verdictLine(const Conversion& c);
 
+enum class Verdict { Ok, Warn, Fail };
+// What the verdict line starts with.
+Verdict verdictOf(const Conversion& c);
+
 std::string withThousands(uint64_t n);
 
 }  // namespace velmora

@@ -99,7 +99,7 @@ TEST(CommandLine, OneVerdictLineOnStdout) {
 
 TEST(ProgressLine, DrawsOnOneLineAndClearsItAtTheEnd) {
     std::FILE* f = std::tmpfile();
-    ProgressLine line(f);
+    ProgressLine line(f, "game.bin");
     line.update(0, 2000000);
     line.update(0, 2000000);  // nothing new: not drawn again
     line.finish();
