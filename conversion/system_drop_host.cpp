@@ -3,6 +3,8 @@
 #include "process_utils.h"
 #include "windows_text.h"
 
+#include "converter/console_hold.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -31,7 +33,39 @@ std::string SystemDropHost::ShortPathOf(const std::string& path) {
     return conversion::ShortPathOf(path);
 }
 
+namespace {
+
+// Sets an environment variable of this process for as long as it lives, then gives back
+// the value it had (or none). A child started meanwhile inherits it.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char* name, const char* value) : name_(name) {
+        const DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+        if (needed > 0) {
+            std::vector<char> before(needed);
+            const DWORD length = GetEnvironmentVariableA(name, before.data(), needed);
+            if (length < needed) before_.assign(before.data(), length);
+            had_ = length < needed;
+        }
+        SetEnvironmentVariableA(name, value);
+    }
+    ~ScopedEnvironmentVariable() { SetEnvironmentVariableA(name_, had_ ? before_.c_str() : nullptr); }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string before_;
+};
+
+}  // namespace
+
+// The converter's console closes the moment it ends: the variable tells it so, for this
+// one start only, so that it keeps a WARN or FAIL on screen until a key is pressed. The
+// UI thread is held for the whole call, so nothing else starts with it set.
 bool SystemDropHost::RunCommandLine(const std::string& commandLine, int showMode, bool wait) {
+    const ScopedEnvironmentVariable consoleCloses(kConsoleClosesVariable, "1");
     return conversion::RunCommandLine(commandLine, showMode, wait,
                                       [this] { HandlePendingMessages(); });
 }
