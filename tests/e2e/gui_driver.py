@@ -28,6 +28,8 @@ EMPTY_RESULT_TEXT = ("It seems that your extracted file is 0 bytes in filesize, 
                      "would you like to delete this file?")
 APP_TITLE = "Velmora GUI"
 SAVE_TITLE = "Save ISO file as..."
+CONSOLE_CLASS = "WineConsoleClass"  # the window of a console that Wine's conhost draws
+PRESS_ANY_KEY = "Press any key to close this window."
 
 
 def windows_path(path):
@@ -204,6 +206,17 @@ class Desktop:
         found = [w for w in self.find("#32770", caption) if "V" in w.flags]
         return found[0] if found else None
 
+    def console_window(self):
+        """The converter's console window, or None once it has closed."""
+        found = [w for w in self.find(CONSOLE_CLASS) if "V" in w.flags]
+        return found[0] if found else None
+
+    def console_text(self, program="velmora.exe"):
+        """What the console of the running `program` shows, read from its screen buffer;
+        None while no such program runs."""
+        code, text = self.wintool("console", program)
+        return text if code == 0 else None
+
     def wait_for(self, probe, what, timeout=WAIT_SECONDS):
         """Polls probe() until it gives something true and returns that; a timeout fails
         the test with a screenshot and the windows that were there."""
@@ -299,6 +312,10 @@ class Desktop:
         self.screenshot("name-typed")
         self.key("Return")
         return dialog
+
+    def click(self, point):
+        self.xdotool("mousemove", *point)
+        self.xdotool("click", 1)
 
     def right_click(self, point):
         self.xdotool("mousemove", *point)

@@ -22,15 +22,17 @@ def make_iso(folder, volume, seed):
     return iso
 
 
-def make_raw_image(fixture_writer, iso, image):
-    subprocess.run([fixture_writer, str(iso), str(image)], check=True, capture_output=True)
+def make_raw_image(fixture_writer, iso, image, options=()):
+    """`options`: the fixture writer's own, e.g. ("--damage", "30:400")."""
+    subprocess.run([fixture_writer, *options, str(iso), str(image)], check=True,
+                   capture_output=True)
     return Path(image)
 
 
-def make_sample(fixture_writer, folder, name, volume="SAMPLE", seed=1):
+def make_sample(fixture_writer, folder, name, volume="SAMPLE", seed=1, options=()):
     """A raw image `name` in `folder` and the ISO it was made from: (image, iso)."""
     iso = make_iso(Path(folder) / "sources", volume, seed)
-    return make_raw_image(fixture_writer, iso, Path(folder) / name), iso
+    return make_raw_image(fixture_writer, iso, Path(folder) / name, options), iso
 
 
 def iso_info(iso):

@@ -5,7 +5,12 @@
 //   wintool press CAPTION BUTTON      clicks the button whose text is BUTTON in the window
 //                                     captioned CAPTION; exit 1 when there is none
 //   wintool close CAPTION             sends WM_CLOSE to the window captioned CAPTION
+//   wintool close-class CLASS         sends WM_CLOSE to the first visible window of CLASS
+//   wintool console PROGRAM           prints the screen of the console that the running
+//                                     process PROGRAM (e.g. velmora.exe) writes to; exit 1
+//                                     when there is no such process or console
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -109,9 +114,66 @@ int Close(const std::string& caption) {
     return 0;
 }
 
+int CloseClass(const std::string& cls) {
+    for (HWND hwnd : TopLevelWindows()) {
+        if (IsWindowVisible(hwnd) && ClassOf(hwnd) == cls) {
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+DWORD ProcessNamed(const std::string& program) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        if (_stricmp(entry.szExeFile, program.c_str()) == 0) found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// Joins the program's console, as a helper of the same user may, and reads its screen
+// buffer cell by cell: what the person sees, whatever wrote it.
+int Console(const std::string& program) {
+    const DWORD pid = ProcessNamed(program);
+    if (!pid) return 1;
+    FreeConsole();
+    if (!AttachConsole(pid)) return 1;
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) return 1;
+    std::vector<std::string> rows;
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        std::wstring row(size_t(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, row.data(), DWORD(row.size()), COORD{0, y}, &read);
+        row.resize(read);
+        while (!row.empty() && (row.back() == L' ' || row.back() == L'\0')) row.pop_back();
+        rows.push_back(Utf8(row));
+    }
+    CloseHandle(screen);
+    FreeConsole();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    for (const std::string& row : rows) std::printf("%s\n", row.c_str());
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr,
-                 "usage: wintool list | press CAPTION BUTTON | close CAPTION\n");
+                 "usage: wintool list | press CAPTION BUTTON | close CAPTION | close-class CLASS |"
+                 " console PROGRAM\n");
     return 2;
 }
 
@@ -121,5 +183,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
     if (argc == 4 && std::strcmp(argv[1], "press") == 0) return Press(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "close-class") == 0) return CloseClass(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "console") == 0) return Console(argv[2]);
     return Usage();
 }
