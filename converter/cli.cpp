@@ -66,9 +66,7 @@ void holdConsoleIfItCloses(Verdict verdict, std::FILE* out) {
     const std::optional<std::string> closes = os::environmentVariable(kConsoleClosesVariable);
     if (!waitsForKey(verdict, closes ? closes->c_str() : nullptr, os::stdinIsConsole(), os::stdoutIsConsole()))
         return;
-    std::fprintf(out, "%s\n", kPressAnyKeyLine);
-    std::fflush(out);
-    os::waitForKey();
+    os::waitForKey(out, kPressAnyKeyLine);
 }
 
 }  // namespace

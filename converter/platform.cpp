@@ -482,9 +482,11 @@ std::optional<std::string> environmentVariable(const char* name) {
     return Utf8(value.data());
 }
 
-void waitForKey() {
+void waitForKey(std::FILE* out, const char* prompt) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     FlushConsoleInputBuffer(input);
+    std::fprintf(out, "%s\n", prompt);
+    std::fflush(out);
     for (;;) {
         INPUT_RECORD record{};
         DWORD got = 0;
@@ -848,16 +850,17 @@ std::optional<std::string> environmentVariable(const char* name) {
     return std::string(value);
 }
 
-void waitForKey() {
+void waitForKey(std::FILE* out, const char* prompt) {
     // One key, not one line: the terminal without line editing and echo while waiting.
     if (::tcgetattr(0, &g_terminalBefore) == 0) {
         termios keys = g_terminalBefore;
         keys.c_lflag &= tcflag_t(~(ICANON | ECHO));
         keys.c_cc[VMIN] = 1;
         keys.c_cc[VTIME] = 0;
-        g_terminalChanged.store(::tcsetattr(0, TCSANOW, &keys) == 0);
-        ::tcflush(0, TCIFLUSH);
+        g_terminalChanged.store(::tcsetattr(0, TCSAFLUSH, &keys) == 0);
     }
+    std::fprintf(out, "%s\n", prompt);
+    std::fflush(out);
     char key = 0;
     while (::read(0, &key, 1) < 0 && errno == EINTR) {
     }

@@ -179,10 +179,11 @@ bool stdoutIsConsole();
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environmentVariable(const char* name);
 
-// Waits for one key press on the console of standard input (modifier keys alone do not
-// count; keys pressed before the call are dropped). Returns at once when no key can be
-// read: no console, or the console went away.
-void waitForKey();
+// Writes `prompt` and a line end to `out`, then waits for one key press on the console
+// of standard input (modifier keys alone do not count; keys pressed before the prompt
+// showed are dropped). Returns at once when no key can be read: no console, or the
+// console went away.
+void waitForKey(std::FILE* out, const char* prompt);
 
 // Shows `title` as the console window's title (Windows), keeping the title it had the
 // first time; restoreConsoleTitle gives that back, and so does an interruption. Natively

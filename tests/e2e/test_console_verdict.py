@@ -60,12 +60,17 @@ class ConsoleHoldsTheVerdict(DesktopCase):
         self.assertIsNone(self.desktop.console_window())
         self.answer(APP_TITLE, "OK")
 
-    def test_cue_naming_a_missing_file_fail_stays_until_a_key_then_the_question(self):
+    def drop_cue_naming_a_missing_file(self):
+        """Starts the program and drops a cue whose track file is missing; the output."""
         cue = self.folder / "lost.cue"
         cue.write_text(cue_sheet("lost track.bin"))
         output = self.folder / "lost.iso"
         self.start()
         self.drop_and_name([cue], output)
+        return output
+
+    def test_cue_naming_a_missing_file_fail_stays_until_a_key_then_the_question(self):
+        output = self.drop_cue_naming_a_missing_file()
         text = self.read_verdict_then_press_a_key("console-fail")
         self.assertRegex(text, r"(?m)^FAIL lost\.cue: ")
         self.assertIn("lost track.bin", text)
@@ -79,11 +84,7 @@ class ConsoleHoldsTheVerdict(DesktopCase):
         self.assertFalse(output.exists())
 
     def test_console_closed_while_it_waits_ends_the_converter(self):
-        cue = self.folder / "lost.cue"
-        cue.write_text(cue_sheet("lost track.bin"))
-        output = self.folder / "lost.iso"
-        self.start()
-        self.drop_and_name([cue], output)
+        output = self.drop_cue_naming_a_missing_file()
         self.converter_waiting()
         d = self.desktop
         self.assertEqual(d.wintool("close-class", d.console_window().cls)[0], 0)
