@@ -485,7 +485,7 @@ std::optional<std::string> environmentVariable(const char* name) {
 void waitForKey(std::FILE* out, const char* prompt) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     FlushConsoleInputBuffer(input);
-    std::fprintf(out, "%s\n", prompt);
+    print(out, "%s\n", prompt);
     std::fflush(out);
     for (;;) {
         INPUT_RECORD record{};
@@ -859,7 +859,7 @@ void waitForKey(std::FILE* out, const char* prompt) {
         keys.c_cc[VTIME] = 0;
         g_terminalChanged.store(::tcsetattr(0, TCSAFLUSH, &keys) == 0);
     }
-    std::fprintf(out, "%s\n", prompt);
+    print(out, "%s\n", prompt);
     std::fflush(out);
     char key = 0;
     while (::read(0, &key, 1) < 0 && errno == EINTR) {
