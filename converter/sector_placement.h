@@ -55,8 +55,6 @@ public:
     bool finish();
 
     int64_t nextLba() const { return next_; }  // one past the last sector placed
-    bool failed() const { return failed_; }
-    bool ended() const { return ended_; }
 
 private:
     enum class Hole : uint8_t { Missing, Unreadable };
