@@ -44,6 +44,22 @@ class DesktopCase(unittest.TestCase):
         self.desktop.screenshot("outcome")
         return box
 
+    def converter_waiting(self):
+        """The console's text once the converter has printed its verdict and waits for a
+        key, as it does after a WARN or a FAIL when the window started it."""
+        d = self.desktop
+        return d.wait_for(lambda: (t := d.console_text()) and gui_driver.PRESS_ANY_KEY in t and t,
+                          "the converter waiting for a key",
+                          timeout=gui_driver.CONVERSION_SECONDS)
+
+    def press_a_key_in_console(self):
+        """As a person would: click into the converter's console, press a key."""
+        d = self.desktop
+        console = d.console_window()
+        self.assertIsNotNone(console, "the console window is open")
+        d.click(console.point(console.width // 2, console.height // 2))
+        d.key("space")
+
     def answer(self, caption, button):
         self.desktop.press(caption, button)
         self.desktop.wait_until_idle()

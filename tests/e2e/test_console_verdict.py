@@ -21,13 +21,6 @@ def cue_sheet(bin_name):
 
 
 class ConsoleHoldsTheVerdict(DesktopCase):
-    def converter_waiting(self):
-        """The console's text once the converter has printed its verdict and waits."""
-        d = self.desktop
-        text = d.wait_for(lambda: (t := d.console_text()) and PRESS_ANY_KEY in t and t,
-                          "the converter waiting for a key", timeout=CONVERSION_SECONDS)
-        return text
-
     def read_verdict_then_press_a_key(self, shot):
         """Checks that the window waits behind the console, screenshots the console,
         presses a key in it, and gives back what the console said."""
@@ -40,9 +33,7 @@ class ConsoleHoldsTheVerdict(DesktopCase):
         self.assertTrue([w for w in d.find("TApplication") if w.minimised],
                         "the program stays minimised while the console waits")
         d.screenshot(shot)
-        # As a person would: click into the console, press a key.
-        d.click(console.point(console.width // 2, console.height // 2))
-        d.key("space")
+        self.press_a_key_in_console()
         return text
 
     def test_damaged_image_warn_stays_until_a_key_then_the_success_box(self):

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""An image the converter rejects leaves the output at 0 bytes: the program asks whether
-to delete it; Yes deletes it, No keeps it, and neither says anything more."""
+"""An image the converter rejects leaves the output at 0 bytes: once the converter's
+console, holding its FAIL, is closed with a key, the program asks whether to delete it;
+Yes deletes it, No keeps it, and neither says anything more."""
 import random
 
 import e2e_case
@@ -17,6 +18,8 @@ class RejectedImage(DesktopCase):
             with self.subTest(answer=answer):
                 output = self.folder / f"answer{answer.strip('&')}.iso"
                 self.drop_and_name([junk], output)
+                self.assertRegex(self.converter_waiting(), r"(?m)^FAIL junk\.bin: ")
+                self.press_a_key_in_console()
                 box = self.wait_for_outcome("Confirm")
                 self.assertBox(box, "Confirm", EMPTY_RESULT_TEXT, ["&Yes", "&No"])
                 self.answer("Confirm", answer)
