@@ -73,7 +73,8 @@ void holdConsoleIfItCloses(Verdict verdict, std::FILE* out) {
 
 }  // namespace
 
-int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console) {
+int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console,
+                   const ConvertFunction& convert) {
     bool progress = console;
     std::vector<std::string> paths;
     bool optionsEnded = false;
@@ -112,7 +113,7 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     Conversion c;
     try {
-        c = convertImage(paths[0], paths[1], options);
+        c = convert(paths[0], paths[1], options);
     } catch (const std::exception& e) {  // the output was cleaned up on the way here
         c.input = paths[0];
         c.output = paths[1];

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "converter/cli.h"
 #include "converter/exit_code.h"
@@ -28,11 +29,16 @@ std::string contents(std::FILE* f) {
     return s;
 }
 
-Outcome run(const std::vector<std::string>& args) {
+Outcome run(const std::vector<std::string>& args, const ConvertFunction& convert = convertImage) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int code = runCommandLine(args, out, err, false);
+    const int code = runCommandLine(args, out, err, false, convert);
     return {code, contents(out), contents(err)};
+}
+
+// 60 Mode 1 sectors of a volume named MY_GAME, raw 2352.
+void writeSmallImage(const std::string& path) {
+    testing::writeBytes(path, fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60, "MY_GAME")));
 }
 
 TEST(CommandLine, HelpGoesToStdoutWithEveryExitCode) {
@@ -82,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
 
 TEST(CommandLine, OneVerdictLineOnStdout) {
     testing::TempDir dir;
-    testing::writeBytes(dir.file("game.bin"),
-                        fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60, "MY_GAME")));
+    writeSmallImage(dir.file("game.bin"));
     const Outcome ok = run({dir.file("game.bin"), dir.file("GAME.ISO")});
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "OK   game.bin -> GAME.ISO: valid ISO 9660 'MY_GAME', 60 sectors (raw 2352, Mode 1), 0 bad sectors\n");
@@ -114,9 +119,43 @@ TEST(CommandLine, DoubleDashEndsOptions) {
     testing::TempDir dir;
     const Outcome r = run({"--", dir.file("--help"), dir.file("out.iso")});
     EXPECT_EQ(r.code, int(ExitCode::InputUnusable));
+    // Without the "--" this would print the help and exit 0.
+    const Outcome help = run({"--", "--help", dir.file("out.iso")});
+    EXPECT_EQ(help.code, int(ExitCode::InputUnusable));
+    EXPECT_EQ(help.out.find("usage:"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("cannot find '--help'"), std::string::npos) << help.out;
     const Outcome dashed = run({"--", "-x.bin", dir.file("out.iso")});
     EXPECT_EQ(dashed.code, int(ExitCode::InputUnusable));
     EXPECT_NE(dashed.out.find("cannot find '-x.bin'"), std::string::npos) << dashed.out;
+}
+
+TEST(CommandLine, ProgressIsDrawnOnStderrOnlyWhenAskedForOutsideAConsole) {
+    testing::TempDir dir;
+    writeSmallImage(dir.file("game.bin"));
+    const Outcome quiet = run({dir.file("game.bin"), dir.file("quiet.iso")});
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err.find('%'), std::string::npos) << quiet.err;
+    const Outcome shown = run({"--progress", dir.file("game.bin"), dir.file("shown.iso")});
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.err.rfind('\r', 0), 0u) << shown.err;
+    EXPECT_NE(shown.err.find("% "), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.back(), '\r') << "the line is cleared at the end";
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.out.rfind("OK   game.bin -> shown.iso: ", 0), 0u) << shown.out;
+}
+
+TEST(CommandLine, AnExceptionInsideTheConversionEndsWithTheInternalErrorExit) {
+    std::vector<std::string> called;
+    const Outcome r = run({"/discs/game.bin", "/discs/GAME.ISO"},
+                          [&](const std::string& input, const std::string& output, const ConvertOptions&) -> Conversion {
+                              called = {input, output};
+                              throw std::runtime_error("out of buffers");
+                          });
+    EXPECT_EQ(called, (std::vector<std::string>{"/discs/game.bin", "/discs/GAME.ISO"}));
+    EXPECT_EQ(r.code, int(ExitCode::Internal));
+    EXPECT_EQ(r.code, 9);
+    EXPECT_EQ(r.out, "FAIL game.bin: stopped by an internal error (out of buffers); OUTPUT holds no image.\n");
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 }  // namespace

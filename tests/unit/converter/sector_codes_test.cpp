@@ -106,6 +106,23 @@ std::vector<uint8_t> sealed(SectorKind kind) {
     return s;
 }
 
+// FNV-1a over the P and Q parity (bytes 2076 to 2351, the same place in Mode 1 and in
+// Mode 2 Form 1).
+uint64_t parityDigest(const std::vector<uint8_t>& sector) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 2076; i < kRawSectorSize; ++i) h = (h ^ sector[i]) * 1099511628211ull;
+    return h;
+}
+
+// The parity of two fixed sectors, recorded in a run where RealSectors re-encoded every
+// sector of the peer images exactly. RealSectors is the outside check but needs data
+// that may be absent; these digests keep a slip in the P/Q layout from passing unseen
+// without it, since the fixtures seal their sectors with this same code.
+TEST(Ecc, ParityOfFixedSectorsIsAsRecordedAgainstRealImages) {
+    EXPECT_EQ(parityDigest(sealed(SectorKind::Mode1)), 0xC1372504D13D2552ull);
+    EXPECT_EQ(parityDigest(sealed(SectorKind::Form1)), 0x099947AD51F91375ull);
+}
+
 struct DamageCase {
     const char* name;
     SectorKind kind;

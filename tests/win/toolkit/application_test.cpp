@@ -1,5 +1,6 @@
 #include "toolkit/application.h"
 #include "toolkit/message_boxes.h"
+#include "toolkit/timer.h"
 #include "modal_watcher.h"
 #include "test_helpers.h"
 
@@ -44,6 +45,23 @@ TEST(Application, AnErrorNoHandlerCatchesShowsTheDefaultBoxAndTheLoopGoesOn) {
     EXPECT_EQ(box.text, "Cannot create file C:\\nowhere\\x.iso");
     EXPECT_EQ(box.buttons, (std::vector<std::string>{"OK"}));
     EXPECT_TRUE(box.stop_icon);
+}
+
+TEST(Application, ATimerHandlerThatThrowsShowsTheDefaultBoxAndTheTimerTicksOn) {
+    Application.SetTitle("Velmora GUI");
+    ModalWatcher watcher;
+    int ticks = 0;
+    TTimer timer("Thrower", 10, true);
+    timer.OnTimer = [&](TObject*) {
+        if (++ticks == 1) throw std::runtime_error("The clock could not be read");
+    };
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+    timer.SetEnabled(false);
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].caption, "Velmora GUI");
+    EXPECT_EQ(watcher.boxes[0].text, "The clock could not be read");
+    EXPECT_EQ(watcher.boxes[0].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_TRUE(watcher.boxes[0].stop_icon);
 }
 
 TEST(Application, ProcessMessagesHandlesWhatIsPendingWithoutWaiting) {
