@@ -30,6 +30,8 @@ constexpr uint64_t kMaxCount = uint64_t(1) << 31;  // counts of 2^31 and more ar
 constexpr size_t storedSize(int type) { return type == 1 ? 3 + 2048 : type == 2 ? 4 + 2048 : type == 3 ? 4 + 2324 : 1; }
 constexpr size_t decodedSize(int type) { return type == 1 ? 2352 : type == 0 ? 1 : 2336; }
 
+constexpr SectorKind sealedKind(int type) { return type == 1 ? SectorKind::Mode1 : type == 2 ? SectorKind::Form1 : SectorKind::Form2; }
+
 void storeEdc(uint8_t* at, uint32_t edc) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(edc >> (8 * i));
 }
@@ -131,6 +133,7 @@ bool Decoder::startAt(const Resume& at) {
     record_ = Record{};
     ended_ = false;
     sectorSize_ = sectorUsed_ = 0;
+    sealed_.clear();
     bufferAt_ = at.file;
     bufferUsed_ = bufferFilled_ = 0;
     return file_.seek(at.file) || fail(file_.error());
@@ -181,26 +184,28 @@ bool Decoder::seek(uint64_t offset) {
     return skipRecords(offset - position_);
 }
 
-// Decodes the next sector of the current record (type 1 to 3) into `out`.
+// Decodes the next sector of the current record (type 1 to 3) into `out`, its stored
+// bytes read straight into their places.
 bool Decoder::decodeSector(uint8_t* out) {
-    uint8_t stored[4 + 2324];
     const int type = record_.type;
-    if (!input(stored, storedSize(type))) return false;
     if (type == 1) {
-        std::memset(out, 0, 2352);
+        if (!input(out + 12, 3) || !input(out + 16, 2048)) return false;
+        out[0] = out[11] = 0;  // the sync
         std::memset(out + 1, 0xFF, 10);
-        std::memcpy(out + 12, stored, 3);
         out[15] = 1;
-        std::memcpy(out + 16, stored + 3, 2048);
         storeEdc(out + 2064, edc(out, 2064));
-        if (parity_ == Parity::Regenerated) encodeEcc(out, false);
+        if (parity_ == Parity::Regenerated) {
+            std::memset(out + 2068, 0, 8);
+            encodeEcc(out, false);
+        } else {
+            std::memset(out + 2068, 0, 2352 - 2068);
+        }
         return true;
     }
     // Mode 2: the 2336 bytes after the header, bytes 16..2351 of the whole sector.
     const size_t data = type == 2 ? 2048 : 2324;
-    std::memcpy(out, stored, 4);
-    std::memcpy(out + 4, stored, 4);
-    std::memcpy(out + 8, stored + 4, data);
+    if (!input(out, 4) || !input(out + 8, data)) return false;
+    std::memcpy(out + 4, out, 4);
     storeEdc(out + 8 + data, edc(out, 8 + data));
     if (type == 2) {
         if (parity_ == Parity::Regenerated) {  // P/Q of Form 1 are computed with the header as zeros
@@ -218,6 +223,7 @@ bool Decoder::decodeSector(uint8_t* out) {
 int64_t Decoder::read(void* buffer, size_t size) {
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
+    sealed_.clear();
     while (done < size) {
         if (sectorUsed_ < sectorSize_) {  // the rest of a sector cut by the last read
             const size_t n = std::min(size - done, sectorSize_ - sectorUsed_);
@@ -246,6 +252,7 @@ int64_t Decoder::read(void* buffer, size_t size) {
         const bool direct = size - done >= unit;  // else the sector waits in sector_
         if (!decodeSector(direct ? out + done : sector_)) return -1;
         --record_.left;
+        sealed_.push_back({done, sealedKind(record_.type)});
         if (direct) {
             done += unit;
         } else {

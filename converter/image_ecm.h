@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converter/platform.h"
+#include "converter/sector.h"
 
 namespace velmora::ecm {
 
@@ -22,6 +23,14 @@ bool hasMagic(const uint8_t* head, size_t size);
 // than the rest of the decoding together). Tests of the decoder itself ask for all of it.
 enum class Parity { Zeros, Regenerated };
 
+// A sector the decoder put together from its data: its EDC was computed here, so it
+// matches by construction, and the encoder kept the sector this way only because the
+// original's EDC and parity were exactly those of its data.
+struct SealedSector {
+    size_t offset;    // of its first decoded byte (the sync, or for Mode 2 the subheader) in the read
+    SectorKind kind;  // Mode1, Form1 or Form2
+};
+
 class Decoder {
 public:
     explicit Decoder(Parity parity = Parity::Zeros) : parity_(parity) {}
@@ -33,6 +42,9 @@ public:
     // Up to `size` decoded bytes; fewer only at the end. -1 on an error.
     int64_t read(void* buffer, size_t size);
     const std::string& error() const { return error_; }
+    // The sectors the last read() decoded from sector records, in order: what a checker of
+    // those bytes may take as checked.
+    const std::vector<SealedSector>& sealedInLastRead() const { return sealed_; }
 
 private:
     struct Resume {  // where decoding may start over: a record's header
@@ -63,6 +75,7 @@ private:
     bool ended_ = false;
     uint8_t sector_[2352];         // a sector decoded but not all handed out
     size_t sectorSize_ = 0, sectorUsed_ = 0;
+    std::vector<SealedSector> sealed_;
     // input buffer
     std::vector<uint8_t> buffer_;
     size_t bufferUsed_ = 0, bufferFilled_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/image_ecm.h"
 #include "converter/platform.h"
@@ -21,10 +22,14 @@ public:
     int64_t read(void* buffer, size_t size);  // fewer than `size` only at the end; -1 on an error
     const std::string& error() const;
     bool decodesEcm() const { return ecm_ != nullptr; }
+    // Sectors of the last read whose EDC the source computed itself (only an ECM file has
+    // them); a plain file's bytes are all as read.
+    const std::vector<ecm::SealedSector>& sealedInLastRead() const { return ecm_ ? ecm_->sealedInLastRead() : noneSealed_; }
 
 private:
     os::InputFile file_;
     std::unique_ptr<ecm::Decoder> ecm_;
+    std::vector<ecm::SealedSector> noneSealed_;
     std::string error_;
 };
 

@@ -29,6 +29,7 @@ void ReadAhead::readNext(std::unique_lock<std::mutex>& lock) {
     const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining_));
     lock.unlock();
     const int64_t got = file_.read(slot.bytes, want);
+    if (got >= 0) slot.sealed = file_.sealedInLastRead();
     lock.lock();
     if (got < 0) {
         slot.state = State::Free;
@@ -57,7 +58,7 @@ ReadAhead::Slot* ReadAhead::waitingChunk() {
 void ReadAhead::prepare(Slot& slot, std::unique_lock<std::mutex>& lock) {
     slot.state = State::Preparing;
     lock.unlock();
-    const bool more = !prepare_ || prepare_(size_t(&slot - slots_.data()), slot.index, slot.bytes, slot.filled);
+    const bool more = !prepare_ || prepare_(size_t(&slot - slots_.data()), slot.index, slot.bytes, slot.filled, slot.sealed);
     lock.lock();
     slot.state = State::Ready;
     if (!more) done_ = true;

@@ -27,10 +27,12 @@ public:
         bool truncated = false;  // the file ended before `total` bytes: not prepared
         size_t slot = 0;         // which buffer, for the preparation's own per-buffer notes
     };
-    // Prepares full chunk number `index` (0 for the first) in buffer `slot`; false when
-    // nothing after this chunk is wanted. Runs on either thread, on different chunks at
-    // once: it may touch only the chunk and what belongs to its slot.
-    using Prepare = std::function<bool(size_t slot, uint64_t index, uint8_t* data, size_t size)>;
+    // Prepares full chunk number `index` (0 for the first) in buffer `slot`; `sealed` are
+    // the chunk's sectors that the source checked itself (ImageSource::sealedInLastRead).
+    // False when nothing after this chunk is wanted. Runs on either thread, on different
+    // chunks at once: it may touch only the chunk and what belongs to its slot.
+    using Prepare = std::function<bool(size_t slot, uint64_t index, uint8_t* data, size_t size,
+                                       const std::vector<ecm::SealedSector>& sealed)>;
 
     // Reads `total` bytes of `file` from its current position, `chunkBytes` at a time,
     // into `slots` buffers used in turn (at least two); on a thread of its own when
@@ -52,6 +54,7 @@ private:
         size_t filled = 0;
         uint64_t index = 0;  // of the chunk in the file
         bool truncated = false;
+        std::vector<ecm::SealedSector> sealed;
         State state = State::Free;
     };
 

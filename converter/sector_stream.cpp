@@ -68,15 +68,21 @@ public:
 
     // Checks chunk number `index`; false once the track has ended in it: nothing after
     // it is data.
-    bool check(size_t slot, uint64_t index, uint8_t* data, size_t size) {
+    bool check(size_t slot, uint64_t index, uint8_t* data, size_t size, const std::vector<ecm::SealedSector>& sealed) {
         ChunkPlan& plan = plans_[slot];
         plan.stats = StreamStats{};
         const size_t count = size / stride_;
         const int64_t first = int64_t(index * bufferSectors_);
         plan.dataSectors = count;
+        auto seal = sealed.begin();
         for (size_t i = 0; i < count; ++i) {
             SectorNote& note = plan.notes[i];
-            if (!inspect(data + i * stride_, first + int64_t(i), plan.stats, note)) {
+            const size_t at = i * stride_;
+            while (seal != sealed.end() && seal->offset < at) ++seal;
+            const ecm::SealedSector* sealedHere = nullptr;
+            if (seal != sealed.end() && seal->offset < at + stride_ && seal->offset == at + sealedOffset(seal->kind))
+                sealedHere = &*seal;
+            if (!inspect(data + at, first + int64_t(i), sealedHere, plan.stats, note)) {
                 plan.dataSectors = i;
                 return false;
             }
@@ -90,7 +96,9 @@ public:
 private:
     // Checks sector `index` of the track in place and notes what its placing needs; false
     // when it is not data: the track has ended (an audio track follows).
-    bool inspect(uint8_t* sector, int64_t index, StreamStats& stats, SectorNote& note) const {
+    // `sealed`: the source put the sector together itself, with an EDC that matches its data.
+    bool inspect(uint8_t* sector, int64_t index, const ecm::SealedSector* sealed, StreamStats& stats,
+                 SectorNote& note) const {
         const int64_t lba = layout_.firstLba + index;  // where a good image has it
         note = SectorNote{};
         uint8_t scratch[kRawSectorSize];
@@ -103,7 +111,11 @@ private:
         } else if (openEnded_ && !hasSync(raw) && !isFillRecord(raw) && !nearby(headerLba(raw), lba)) {
             return false;
         }
-        const Inspection found = inspectRawSector(raw);
+        // A sealed sector is taken as intact only when its header and subheader call it
+        // what the source sealed; any other reading of it is checked as it stands.
+        const Inspection found = sealed && hasSync(raw) && classify(raw) == sealed->kind
+                                     ? Inspection{sealed->kind, SectorHealth::Intact}
+                                     : inspectRawSector(raw);
         if (found.health == SectorHealth::Unreadable) {
             note.fill = true;
             return true;
@@ -137,6 +149,12 @@ private:
         note.kind = found.kind;
         note.offset = uint32_t(userDataOffset(found.kind) - (headerless ? k2336DataInRaw : 0));
         return true;
+    }
+
+    // Where a sealed sector of `kind` begins in a stored sector: a Mode 2 one after the
+    // sync and header, which the source keeps as read, unless the image stores none.
+    size_t sealedOffset(SectorKind kind) const {
+        return kind == SectorKind::Mode1 || layout_.sectorSize == 2336 ? 0 : kSyncSize + 4;
     }
 
     // The LBA in the header when its BCD is valid, else kNoAddress.
@@ -186,8 +204,9 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     {
         ReadAhead::Prepare check;
         if (!cooked)
-            check = [&checker](size_t slot, uint64_t index, uint8_t* data, size_t size) {
-                return checker.check(slot, index, data, size);
+            check = [&checker](size_t slot, uint64_t index, uint8_t* data, size_t size,
+                               const std::vector<ecm::SealedSector>& sealed) {
+                return checker.check(slot, index, data, size, sealed);
             };
         const bool background = thread == ReadAheadThread::WhereCoresAllow && std::thread::hardware_concurrency() != 1;
         ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, kReadAheadBuffers, check, background);

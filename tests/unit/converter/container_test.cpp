@@ -7,6 +7,7 @@
 
 #include "converter/convert.h"
 #include "converter/image_ecm.h"
+#include "converter/sector.h"
 #include "test_support.h"
 #include "tests/fixtures/container_image.h"
 #include "tests/fixtures/minimal_iso.h"
@@ -192,7 +193,85 @@ TEST(EcmDecoder, GivesBackTheEncodedImageExactly) {
         ASSERT_EQ(got, int64_t(std::min<uint64_t>(sizeof bytes, image.size() - at)));
         EXPECT_EQ(std::memcmp(bytes, image.data() + at, size_t(got)), 0) << "after a seek to " << at;
     }
+    // What it vouches for is what a check of the original finds intact, and only that.
+    ASSERT_TRUE(decoder.seek(0));
+    std::vector<uint8_t> whole(image.size());
+    ASSERT_EQ(decoder.read(whole.data(), whole.size()), int64_t(whole.size()));
+    const std::vector<ecm::SealedSector>& sealed = decoder.sealedInLastRead();
+    EXPECT_GT(sealed.size(), 100u);
+    for (const ecm::SealedSector& s : sealed) {
+        const size_t start = s.offset - (s.kind == SectorKind::Mode1 ? 0 : 16);
+        std::vector<uint8_t> original(image.begin() + long(start), image.begin() + long(start) + 2352);
+        EXPECT_EQ(classify(original.data()), s.kind) << "at " << start;
+        EXPECT_EQ(inspectRawSector(original.data()).health, SectorHealth::Intact) << "at " << start;
+    }
 }
+
+// An ECM file is checked as the image it encodes: the decoder vouches for the sectors it
+// rebuilt, and every other one (damaged, unreadable, misplaced, without EDC: what the
+// encoder kept as it was) gets the checks a .bin gets, so both say the same of the disc.
+struct EcmVerdictRow {
+    const char* name;
+    int sectorSize;
+    DataMode mode;
+    std::vector<fixtures::Damage> damage;
+    fixtures::DumpFaults faults;
+};
+
+class EcmVerdict : public ::testing::TestWithParam<EcmVerdictRow> {};
+
+TEST_P(EcmVerdict, IsThatOfTheImageItEncodes) {
+    const EcmVerdictRow& row = GetParam();
+    RawImageRecipe recipe;
+    recipe.sectorSize = row.sectorSize;
+    recipe.mode = row.mode;
+    recipe.form2Sectors = {44, 45};
+    recipe.damage = row.damage;
+    recipe.faults = row.faults;
+    const std::vector<uint8_t> image = fixtures::makeRawImage(recipe, fixtures::minimalIso(80));
+    ASSERT_FALSE(image.empty());
+    std::vector<uint8_t> encoded;
+    fixtures::EcmEncoder encoder(row.sectorSize, [&](const uint8_t* d, size_t n) {
+        encoded.insert(encoded.end(), d, d + n);
+        return true;
+    });
+    ASSERT_TRUE(encoder.write(image.data(), image.size()) && encoder.finish());
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), image);
+    writeBytes(dir.file("game.bin.ecm"), encoded);
+    const Conversion raw = convertImage(dir.file("game.bin"), dir.file("raw.iso"), ConvertOptions{});
+    const Conversion ecm = convertImage(dir.file("game.bin.ecm"), dir.file("ecm.iso"), ConvertOptions{});
+    ASSERT_EQ(ecm.code, raw.code) << ecm.error;
+    EXPECT_TRUE(readBytes(dir.file("ecm.iso")) == readBytes(dir.file("raw.iso")));
+    EXPECT_EQ(ecm.stats.byKind, raw.stats.byKind);
+    EXPECT_EQ(ecm.stats.repairedLbas, raw.stats.repairedLbas);
+    EXPECT_EQ(ecm.stats.damagedLbas, raw.stats.damagedLbas);
+    EXPECT_EQ(ecm.stats.uncheckedLbas, raw.stats.uncheckedLbas);
+    EXPECT_EQ(ecm.stats.unreadableLbas, raw.stats.unreadableLbas);
+    EXPECT_EQ(ecm.stats.missingLbas, raw.stats.missingLbas);
+    EXPECT_EQ(ecm.stats.duplicates, raw.stats.duplicates);
+    EXPECT_EQ(ecm.stats.replaced, raw.stats.replaced);
+}
+
+fixtures::DumpFaults faults(void (*set)(fixtures::DumpFaults&)) {
+    fixtures::DumpFaults f;
+    set(f);
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EcmVerdict,
+    ::testing::Values(
+        EcmVerdictRow{"Intact2352Mixed", 2352, DataMode::Mixed, {}, {}},
+        EcmVerdictRow{"RepairableAndDamagedMode1", 2352, DataMode::Mode1, {{30, 1}, {31, 400}}, {}},
+        EcmVerdictRow{"DamagedForm1And2In2448", 2448, DataMode::Mixed, {{30, 400}, {44, 1}}, {}},
+        EcmVerdictRow{"DamagedIn2336Form1", 2336, DataMode::Form1, {{30, 1}, {33, 400}}, {}},
+        EcmVerdictRow{"ZeroedFilledAndBrokenSync", 2352, DataMode::Mode1, {},
+                      faults([](fixtures::DumpFaults& f) { f.zeroed = {35}; f.filled = {36}; f.brokenSync = {37}; })},
+        EcmVerdictRow{"DuplicatedDroppedSwapped", 2352, DataMode::Mode1, {},
+                      faults([](fixtures::DumpFaults& f) { f.duplicated = {40}; f.dropped = {50}; f.swapped = {60}; })},
+        EcmVerdictRow{"WithoutEdc", 2352, DataMode::Mode1, {}, faults([](fixtures::DumpFaults& f) { f.withoutEdc = true; })}),
+    testing::RowName());
 
 // Cut short anywhere, an ECM file is refused when opened: never a short image taken
 // for a whole one.

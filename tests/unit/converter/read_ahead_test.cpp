@@ -27,7 +27,7 @@ std::vector<uint8_t> pattern(size_t size) {
 struct CountingPreparation {
     explicit CountingPreparation(size_t chunks) : counts(chunks) {}
     ReadAhead::Prepare prepare(uint64_t stopAfter = UINT64_MAX) {
-        return [this, stopAfter](size_t, uint64_t index, uint8_t* data, size_t) {
+        return [this, stopAfter](size_t, uint64_t index, uint8_t* data, size_t, const std::vector<ecm::SealedSector>&) {
             if (index < counts.size()) ++counts[index];
             data[0] = uint8_t(~data[0]);
             return index < stopAfter;
