@@ -4,6 +4,7 @@
 // paths, and none of the commands hidden in the names may run.
 #include "converter_command_line.h"
 #include "process_utils.h"
+#include "scoped_environment.h"
 #include "scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,11 @@
 namespace velmora::conversion {
 namespace {
 
-using testing::Exists;
-using testing::OwnDirectory;
-using testing::ReadWholeFile;
-using testing::ScratchDirectory;
-using testing::WriteFileBytes;
+using wintest::Exists;
+using wintest::OwnDirectory;
+using wintest::ReadWholeFile;
+using wintest::ScratchDirectory;
+using wintest::WriteFileBytes;
 
 // Set for the interpreter to find: a name that got it expanded would close our quotes
 // and run the command after it.
@@ -158,15 +159,13 @@ TEST_F(HostileNamesTest, NamesNoFileCanHoldReachTheConverterUnchanged) {
 // The legacy attempt (a relative COMSPEC leaves the first one nothing to start) gets the
 // same line and must read it the same way.
 TEST_F(HostileNamesTest, TheLegacyAttemptPassesTheSameNamesUnchanged) {
-    char comspec[MAX_PATH] = {};
-    ASSERT_GT(GetEnvironmentVariableA("COMSPEC", comspec, MAX_PATH), 0u);
-    SetEnvironmentVariableA("COMSPEC", "cmd.exe");
+    const wintest::ScopedEnvironmentVariable comspec("COMSPEC", "cmd.exe");
+    ASSERT_TRUE(comspec.WasSet());
     for (const char* name : {"a&mkdir INJECTED&b", "%VELMORA_TRAP%", "(&mkdir INJECTED)"}) {
         SCOPED_TRACE(name);
         ExpectExactlyPassed(converter_, work_ / (std::string(name) + ".bin"),
                             std::string("C:\\") + name + ".iso");
     }
-    SetEnvironmentVariableA("COMSPEC", comspec);
 }
 
 // The trap is live: quoted the plain way, the same name does not reach the converter as

@@ -1,6 +1,7 @@
 // The process utilities on real files and real processes, under Wine.
 #include "handle_census.h"
 #include "process_utils.h"
+#include "scoped_environment.h"
 #include "scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,11 @@
 namespace velmora::conversion {
 namespace {
 
-using testing::Exists;
-using testing::OwnDirectory;
-using testing::ScratchDirectory;
-using testing::WriteFileBytes;
-using testing::WriteSparseFile;
+using wintest::Exists;
+using wintest::OwnDirectory;
+using wintest::ScratchDirectory;
+using wintest::WriteFileBytes;
+using wintest::WriteSparseFile;
 
 constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
 
@@ -116,7 +117,7 @@ TEST_F(RunCommandLineTest, WithWaitReturnsAfterTheChildEndedAndLeavesNoHandleOpe
     ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &countedAfter));
     ASSERT_TRUE(started);
     EXPECT_TRUE(loggedOnReturn) << "returned before the child wrote its file";
-    EXPECT_EQ(testing::ReadWholeFile(log_), "2\none\ntwo\n");
+    EXPECT_EQ(wintest::ReadWholeFile(log_), "2\none\ntwo\n");
     EXPECT_EQ(countedAfter, countedBefore);
     ASSERT_GT(listedBefore, 0) << "no handle list to count with";
     EXPECT_EQ(listedAfter, listedBefore);
@@ -134,15 +135,13 @@ TEST(HandleCensus, SeesAHandleOpenAndClose) {
 // A relative COMSPEC names nothing for the first attempt (a module name is not searched
 // for), so the legacy forms carry the line; one they cannot hold whole is not started.
 TEST_F(RunCommandLineTest, TheLegacyAttemptRunsAShortLineAndNeverCutsALongOne) {
-    char comspec[MAX_PATH] = {};
-    ASSERT_GT(GetEnvironmentVariableA("COMSPEC", comspec, MAX_PATH), 0u);
-    SetEnvironmentVariableA("COMSPEC", "cmd.exe");
+    const wintest::ScopedEnvironmentVariable comspec("COMSPEC", "cmd.exe");
+    ASSERT_TRUE(comspec.WasSet());
     SetEnvironmentVariableA("VELMORA_RECORDER_DELAY_MS", nullptr);
     const bool shortStarted = RunCommandLine(RecorderLine(), SW_HIDE, true);
-    const std::string shortLog = testing::ReadWholeFile(log_);
+    const std::string shortLog = wintest::ReadWholeFile(log_);
     DeleteFileA(log_.c_str());
     const bool longStarted = RunCommandLine(RecorderLine() + " " + std::string(300, 'x'), SW_HIDE, true);
-    SetEnvironmentVariableA("COMSPEC", comspec);
     EXPECT_TRUE(shortStarted);
     EXPECT_EQ(shortLog, "2\none\ntwo\n");
     EXPECT_FALSE(longStarted);
@@ -152,18 +151,16 @@ TEST_F(RunCommandLineTest, TheLegacyAttemptRunsAShortLineAndNeverCutsALongOne) {
 TEST_F(RunCommandLineTest, RunsALineLongerThanTheLegacyBufferWhole) {
     const std::string longArgument(400, 'x');
     ASSERT_TRUE(RunCommandLine(RecorderLine() + " " + longArgument, SW_HIDE, true));
-    EXPECT_EQ(testing::ReadWholeFile(log_), "3\none\ntwo\n" + longArgument + "\n");
+    EXPECT_EQ(wintest::ReadWholeFile(log_), "3\none\ntwo\n" + longArgument + "\n");
 }
 
 // Every attempt runs the interpreter, so without COMSPEC none can. With Wait, a process
 // that did start would have been waited for and left its log.
 TEST_F(RunCommandLineTest, WithoutComspecStartsNothingAndSaysSo) {
-    char comspec[MAX_PATH] = {};
-    ASSERT_GT(GetEnvironmentVariableA("COMSPEC", comspec, MAX_PATH), 0u);
-    SetEnvironmentVariableA("COMSPEC", nullptr);
+    const wintest::ScopedEnvironmentVariable comspec("COMSPEC", std::nullopt);
+    ASSERT_TRUE(comspec.WasSet());
     SetEnvironmentVariableA("VELMORA_RECORDER_DELAY_MS", nullptr);
     const bool started = RunCommandLine(RecorderLine(), SW_HIDE, true);
-    SetEnvironmentVariableA("COMSPEC", comspec);
     EXPECT_FALSE(started);
     EXPECT_FALSE(Exists(log_));
 }

@@ -24,7 +24,7 @@ public:
     }
     std::string SaveFileName() override { return fileName_; }
     void WritePlaceholder(const std::string& path) override {
-        if (!WriteFileBytes(path, kPlaceholderText)) throw FileCreateError(path);
+        if (!wintest::WriteFileBytes(path, kPlaceholderText)) throw FileCreateError(path);
     }
     void MinimizeApplication() override {}
     void RestoreApplication() override {}

@@ -19,13 +19,13 @@
 namespace velmora::conversion {
 namespace {
 
-using testing::Exists;
-using testing::MakeDirectory;
-using testing::OwnDirectory;
-using testing::ReadWholeFile;
-using testing::ScratchDirectory;
+using wintest::Exists;
+using wintest::MakeDirectory;
+using wintest::OwnDirectory;
+using wintest::ReadWholeFile;
+using wintest::ScratchDirectory;
 using testing::ScriptedWindowHost;
-using testing::WriteFileBytes;
+using wintest::WriteFileBytes;
 using windows_text::SystemPath;
 using windows_text::Wide;
 

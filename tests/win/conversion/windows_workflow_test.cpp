@@ -16,12 +16,12 @@
 namespace velmora::conversion {
 namespace {
 
-using testing::Exists;
-using testing::OwnDirectory;
-using testing::ReadWholeFile;
-using testing::ScratchDirectory;
+using wintest::Exists;
+using wintest::OwnDirectory;
+using wintest::ReadWholeFile;
+using wintest::ScratchDirectory;
 using testing::ScriptedWindowHost;
-using testing::WriteFileBytes;
+using wintest::WriteFileBytes;
 
 class WindowsWorkflowTest : public ::testing::Test {
 protected:

@@ -20,7 +20,7 @@
 namespace velmora {
 namespace {
 
-using wintest::Folder;
+using wintest::ScratchDirectory;
 
 // A data track of a million sectors that is mostly a hole: the conversion writes about
 // 2 GB, so it is still running when the event comes, yet the input costs no disk.
@@ -71,7 +71,7 @@ class Interrupted : public ::testing::TestWithParam<EventRow> {};
 
 TEST_P(Interrupted, RemovesTheTemporaryFileAndExitsAsWindowsDoes) {
     const EventRow& row = GetParam();
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     ASSERT_TRUE(wintest::write(folder.file(L"long.bin"),
                                fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60))));
     ASSERT_TRUE(wintest::writeAt(folder.file(L"long.bin"), kTrackSectors * 2352 - 1, {0}, OPEN_EXISTING));

@@ -1,8 +1,11 @@
-// Files for the converter's Windows tests, through the wide-character API only: a
-// scratch folder removed with its files, whole-file reads and writes, UTF-8 names.
+// Files for the converter's Windows tests, through the wide-character API only: whole-file
+// reads and writes, UTF-8 names; the scratch folder is the Windows tests' own
+// (support/scratch_directory.h).
 #pragma once
 
 #include <windows.h>
+
+#include "scratch_directory.h"
 
 #include <cstdint>
 #include <string>
@@ -16,45 +19,6 @@ inline std::string utf8(const std::wstring& w) {
     WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
     return s;
 }
-
-// A fresh folder under the temporary folder, removed with everything in it.
-class Folder {
-public:
-    Folder() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"velmora conv " + std::to_wstring(GetCurrentProcessId()) + L" " +
-                std::to_wstring(GetTickCount());
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    ~Folder() {
-        WIN32_FIND_DATAW found{};
-        HANDLE h = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileW((path_ + L"\\" + found.cFileName).c_str());
-            while (FindNextFileW(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
-    std::vector<std::wstring> names() const {
-        std::vector<std::wstring> out;
-        WIN32_FIND_DATAW found{};
-        HANDLE h = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (h == INVALID_HANDLE_VALUE) return out;
-        do
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(found.cFileName);
-        while (FindNextFileW(h, &found));
-        FindClose(h);
-        return out;
-    }
-
-private:
-    std::wstring path_;
-};
 
 inline std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 

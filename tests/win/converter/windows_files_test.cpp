@@ -17,7 +17,7 @@
 namespace velmora {
 namespace {
 
-using wintest::Folder;
+using wintest::ScratchDirectory;
 using wintest::read;
 using wintest::utf8;
 using wintest::write;
@@ -37,7 +37,7 @@ std::vector<uint8_t> rawImage(const std::vector<uint8_t>& iso, int audioTracks =
 }
 
 TEST(WindowsFiles, InputAsOutputUnderItsShortAliasIsRefused) {
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     const std::wstring input = folder.file(L"Long Image Name.bin");
     const std::vector<uint8_t> image = rawImage(fixtures::minimalIso(60));
     ASSERT_TRUE(write(input, image));
@@ -55,7 +55,7 @@ TEST(WindowsFiles, InputAsOutputUnderItsShortAliasIsRefused) {
 }
 
 TEST(WindowsFiles, NonAsciiNamesWorkBothWays) {
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
     const std::wstring input = folder.file(L"Spiel \u00C4\u00F6 \u65E5\u672C.bin");
     const std::wstring output = folder.file(L"Ausgabe \u00FC \u0416.iso");
@@ -70,7 +70,7 @@ TEST(WindowsFiles, NonAsciiNamesWorkBothWays) {
 // A folder of 240 characters holding a file of 40: the whole path is far beyond MAX_PATH,
 // given whole, and opened, read and written as it is.
 TEST(WindowsFiles, PathsBeyondMaxPathAreConvertedWhole) {
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     const std::wstring deep = folder.file(L"folder " + std::wstring(233, L'd'));
     const std::wstring input = deep + L"\\image of forty characters \u0416" + std::wstring(9, L'i') + L".bin";
     const std::wstring output = deep + L"\\result.iso";
@@ -88,7 +88,7 @@ TEST(WindowsFiles, PathsBeyondMaxPathAreConvertedWhole) {
 }
 
 TEST(WindowsFiles, CueIsFoundFromTheShortInputName) {
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
     fixtures::RawImageRecipe recipe;
     recipe.audioTracks = 1;
@@ -124,7 +124,7 @@ class ExistingOutputOnWindows : public ::testing::TestWithParam<OutputRow> {};
 
 TEST_P(ExistingOutputOnWindows, IsRefusedEmptiedOrKept) {
     const OutputRow& row = GetParam();
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     ASSERT_TRUE(write(folder.file(L"game.bin"), rawImage(fixtures::minimalIso(60))));
     const bool inFolder = row.output.find(L'.') != std::wstring::npos;
     const std::wstring output = inFolder ? folder.file(row.output) : row.output;
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutputRow>& row) { return std::string(row.param.name); });
 
 TEST(WindowsFiles, DataTrackBeyond4GiBInASparseFile) {
-    Folder folder;
+    ScratchDirectory folder("velmora conv");
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
     const uint64_t audioSectors = ((4ull << 30) + 2352ull * 1000) / 2352;
     const std::wstring input = folder.file(L"big.bin");

@@ -3,7 +3,7 @@
 #include "ui/ButtonComps.h"
 
 #include "pixels.h"
-#include "../toolkit/test_helpers.h"
+#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

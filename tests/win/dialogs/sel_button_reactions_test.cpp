@@ -6,7 +6,7 @@
 #include "modal_watcher.h"
 #include "pixels.h"
 #include "real_mouse.h"
-#include "../toolkit/test_helpers.h"
+#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

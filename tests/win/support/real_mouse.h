@@ -37,3 +37,10 @@ inline void SendMouse(DWORD flags, POINT screen = POINT{0, 0}) {
 inline void MoveMouseTo(POINT screen) { SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen); }
 inline void PressLeft() { SendMouse(MOUSEEVENTF_LEFTDOWN); }
 inline void ReleaseLeft() { SendMouse(MOUSEEVENTF_LEFTUP); }
+// The cursor put on `screen` directly (no move messages on the way), then the right
+// button down and up.
+inline void ClickRightAt(POINT screen) {
+    SetCursorPos(screen.x, screen.y);
+    SendMouse(MOUSEEVENTF_RIGHTDOWN);
+    SendMouse(MOUSEEVENTF_RIGHTUP);
+}

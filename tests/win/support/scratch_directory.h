@@ -1,19 +1,23 @@
 // A fresh directory under the system's temporary folder for one test, removed with all
-// its content afterwards, and the few file helpers the conversion tests share. Paths are
-// UTF-8, as everywhere in the program, and reach the system through its wide calls.
+// its content afterwards, and the few file helpers the Windows tests share. Paths are
+// UTF-8, as everywhere in the program, and reach the system through its wide calls; the
+// converter's tests, which build their names in UTF-16, get them wide as well.
 #pragma once
 
 #include "windows_text.h"
 
 #include <windows.h>
+#include <winioctl.h>  // FSCTL_SET_SPARSE, left out under WIN32_LEAN_AND_MEAN
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-namespace velmora::conversion::testing {
+namespace velmora::wintest {
 
 using windows_text::SystemPath;
 using windows_text::Utf8;
+using windows_text::Wide;
 
 // Removes a directory and everything below it; quietly does what it can.
 inline void RemoveTree(const std::string& directory) {
@@ -43,7 +47,7 @@ inline bool MakeDirectory(const std::string& path) {
 class ScratchDirectory {
 public:
     // `name` may hold spaces and other characters a test wants in its paths.
-    explicit ScratchDirectory(const std::string& name) {
+    explicit ScratchDirectory(const std::string& name = "velmora test") {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         path_ = Utf8(temp) + name + " " + std::to_string(GetCurrentProcessId());
@@ -56,6 +60,19 @@ public:
 
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+    std::wstring file(const std::wstring& name) const { return Wide(path_) + L"\\" + name; }
+    // The names of the files in it (not of folders): to show that nothing was left behind.
+    std::vector<std::wstring> names() const {
+        std::vector<std::wstring> out;
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW(SystemPath(path_ + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return out;
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        return out;
+    }
 
 private:
     std::string path_;
@@ -109,4 +126,4 @@ inline std::string OwnDirectory() {
     return own.substr(0, own.find_last_of('\\') + 1);
 }
 
-}  // namespace velmora::conversion::testing
+}  // namespace velmora::wintest

@@ -6,23 +6,6 @@
 
 namespace {
 
-struct MemoryBitmap {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap;
-    HGDIOBJ previous;
-    MemoryBitmap(int w, int h) {
-        HDC screen = GetDC(nullptr);
-        bitmap = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~MemoryBitmap() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 struct CurrentObjects {
     HGDIOBJ brush, font, pen;
     explicit CurrentObjects(HDC dc)
@@ -32,13 +15,13 @@ struct CurrentObjects {
 };
 
 TEST(Canvas, GivesTheDcBackWithItsOwnObjectsAndState) {
-    MemoryBitmap target(50, 50);
-    SetBkMode(target.dc, OPAQUE);
-    SetTextColor(target.dc, RGB(1, 2, 3));
-    const CurrentObjects before(target.dc);
+    Pixels target(50, 50, RGB(0, 0, 0));
+    SetBkMode(target.Dc(), OPAQUE);
+    SetTextColor(target.Dc(), RGB(1, 2, 3));
+    const CurrentObjects before(target.Dc());
     {
         TCanvas canvas;
-        canvas.Attach(target.dc);
+        canvas.Attach(target.Dc());
         canvas.Brush.Color = RGB(10, 20, 30);
         canvas.FillRect(Rect(0, 0, 10, 10));
         canvas.Brush.Color = RGB(40, 50, 60);  // a second brush replaces the first
@@ -51,12 +34,12 @@ TEST(Canvas, GivesTheDcBackWithItsOwnObjectsAndState) {
         EXPECT_GT(canvas.TextWidth("Ab"), 0);
         canvas.Detach();
     }
-    const CurrentObjects after(target.dc);
+    const CurrentObjects after(target.Dc());
     EXPECT_EQ(before.brush, after.brush);
     EXPECT_EQ(before.font, after.font);
     EXPECT_EQ(before.pen, after.pen);
-    EXPECT_EQ(GetBkMode(target.dc), OPAQUE);
-    EXPECT_EQ(GetTextColor(target.dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkMode(target.Dc()), OPAQUE);
+    EXPECT_EQ(GetTextColor(target.Dc()), RGB(1, 2, 3));
 }
 
 TEST(Canvas, AFormPaintLeavesTheDcAsItWas) {
@@ -65,14 +48,14 @@ TEST(Canvas, AFormPaintLeavesTheDcAsItWas) {
     TLabel label(form, TLabelProps{"Label1", {5, 5, 80, 14}, "Hello", taCenter, false, true,
                                    TFont{"Arial", -11, fsBold, clWhite}});
     LoggingControl box(form, "Box", {50, 50, 20, 20}, log);
-    MemoryBitmap target(form.ClientWidth(), form.ClientHeight());
-    const CurrentObjects before(target.dc);
+    Pixels target(form.ClientWidth(), form.ClientHeight(), RGB(0, 0, 0));
+    const CurrentObjects before(target.Dc());
     POINT origin_before{};
-    GetViewportOrgEx(target.dc, &origin_before);
-    form.PaintTo(target.dc);
-    const CurrentObjects after(target.dc);
+    GetViewportOrgEx(target.Dc(), &origin_before);
+    form.PaintTo(target.Dc());
+    const CurrentObjects after(target.Dc());
     POINT origin_after{};
-    GetViewportOrgEx(target.dc, &origin_after);
+    GetViewportOrgEx(target.Dc(), &origin_after);
     EXPECT_EQ(before.brush, after.brush);
     EXPECT_EQ(before.font, after.font);
     EXPECT_EQ(before.pen, after.pen);
@@ -82,9 +65,9 @@ TEST(Canvas, AFormPaintLeavesTheDcAsItWas) {
 }
 
 TEST(Canvas, FillFrameAndTextLandWhereAsked) {
-    MemoryBitmap target(40, 40);
+    Pixels target(40, 40, RGB(0, 0, 0));
     TCanvas canvas;
-    canvas.Attach(target.dc);
+    canvas.Attach(target.Dc());
     canvas.Brush.Color = RGB(255, 255, 255);
     canvas.FillRect(Rect(0, 0, 40, 40));
     canvas.Brush.Color = RGB(200, 0, 0);
@@ -103,13 +86,13 @@ TEST(Canvas, FillFrameAndTextLandWhereAsked) {
         {20, 20, RGB(200, 0, 0)},    // inside the frame
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetPixel(target.dc, c.x, c.y), c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(target.At(c.x, c.y), c.expected) << c.x << "," << c.y;
     // Text is written on the brush colour as background.
     canvas.Brush.Color = RGB(0, 160, 0);
     canvas.Font.Color = clWhite;
     SIZE extent = canvas.TextExtent("W");
     canvas.TextOut(4, 4, "W");
-    EXPECT_EQ(GetPixel(target.dc, 4, 4 + extent.cy - 1), RGB(0, 160, 0));
+    EXPECT_EQ(target.At(4, 4 + extent.cy - 1), RGB(0, 160, 0));
     canvas.Detach();
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/timer.h"
 #include "conversion/drop_workflow.h"
 #include "modal_watcher.h"
+#include "scratch_directory.h"
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
-}
-
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -28,19 +23,20 @@ std::string Contents(const std::string& path) {
 
 TEST(Memo, SavesItsLinesWithCrLfReplacingTheFile) {
     TMemo memo(TMemoProps{"Memo1", {32, 40, 33, 25}, {"temp"}, false});
-    const std::string path = TempPath("velmora-memo-test.txt");
+    const velmora::wintest::ScratchDirectory folder("velmora memo test");
+    const std::string path = folder / "velmora-memo-test.txt";
     {
         std::ofstream old(path, std::ios::binary);
         old << "a much longer old content";
     }
     memo.Lines.SaveToFile(path);
     EXPECT_EQ(Contents(path), "temp\r\n");
-    DeleteFileA(path.c_str());
 }
 
 TEST(Memo, AFileThatCannotBeCreatedRaisesTheCreateError) {
     TMemo memo(TMemoProps{"Memo1", {}, {"temp"}, false});
-    const std::string path = TempPath("no-such-folder-velmora\\out.iso");
+    const velmora::wintest::ScratchDirectory folder("velmora memo test");
+    const std::string path = folder / "no-such-folder\\out.iso";
     try {
         memo.Lines.SaveToFile(path);
         FAIL() << "no error";

@@ -86,16 +86,9 @@ TEST(Form, PaintsItsColourUnderItsControls) {
 TEST(Form, AFormWithoutASkinErasesWithItsColour) {
     TForm form(PlainForm("Erasing"));
     form.Color = RGB(10, 200, 30);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 50, 50);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
-    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(10, 200, 30));
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    Pixels target(50, 50, RGB(0, 0, 0));
+    EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(target.Dc()), 0), 0);
+    EXPECT_EQ(target.At(5, 5), RGB(10, 200, 30));
 }
 
 TEST(Form, ModalShowDisablesTheOthersAndHidesOnClose) {

@@ -4,7 +4,9 @@
 #include "toolkit/application.h"
 #include "drop_handle.h"
 #include "modal_watcher.h"
-#include "../toolkit/test_helpers.h"
+#include "real_mouse.h"
+#include "scratch_directory.h"
+#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +37,11 @@ protected:
     }
 };
 
-std::string MakeProgramDirectory(bool with_converter) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string dir = std::string(temp) + "velmora-ui-test\\";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    const std::string converter = dir + "velmora.exe";
-    DeleteFileA(converter.c_str());
-    if (with_converter) std::ofstream(converter, std::ios::binary) << "MZ";
-    return dir;
+// The converter beside the program, or none.
+void PlaceConverter(const velmora::wintest::ScratchDirectory& program_folder, bool present) {
+    const std::string converter = program_folder / "velmora.exe";
+    DeleteFileW(velmora::wintest::SystemPath(converter).c_str());
+    if (present) velmora::wintest::WriteFileBytes(converter, "MZ");
 }
 
 void ForgetTermination() {
@@ -57,7 +55,8 @@ protected:
     MainWindow() {
         Application.SetTitle("Velmora GUI");
         form = std::make_unique<TestForm1>();
-        form->directory = MakeProgramDirectory(true);
+        PlaceConverter(program_folder, true);
+        form->directory = program_folder.path() + "\\";
         Form1 = form.get();
         Form2 = about.get();
         Form3 = web.get();
@@ -74,15 +73,8 @@ protected:
         return p;
     }
     // A right click as the user makes it: the cursor moves there, the button goes down and up.
-    void RightClickAt(int x, int y) {
-        POINT p = Screen(x, y);
-        SetCursorPos(p.x, p.y);
-        INPUT input[2]{};
-        input[0].type = input[1].type = INPUT_MOUSE;
-        input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-        input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-        SendInput(2, input, sizeof(INPUT));
-    }
+    void RightClickAt(int x, int y) { ClickRightAt(Screen(x, y)); }
+    velmora::wintest::ScratchDirectory program_folder{"velmora-ui-test"};
     std::unique_ptr<TForm2> about = std::make_unique<TForm2>();
     std::unique_ptr<TForm3> web = std::make_unique<TForm3>();
     std::unique_ptr<TestForm1> form;
@@ -141,25 +133,15 @@ TEST_F(MainWindow, TheSkinShowsThePanelAndTheBlockInTheirColours) {
 }
 
 TEST_F(MainWindow, TheSkinAnswersTheEraseAsDoneAndThePaintLeavesTheDcAsItWas) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 242, 177);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    HBRUSH sentinel = CreateSolidBrush(RGB(1, 2, 3));
-    RECT all{0, 0, 242, 177};
-    FillRect(dc, &all, sentinel);
+    Pixels target(242, 177, RGB(1, 2, 3));
+    const HDC dc = target.Dc();
     EXPECT_NE(SendMessageA(form->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
-    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(1, 2, 3));  // nothing erased
+    EXPECT_EQ(target.At(5, 5), RGB(1, 2, 3));  // nothing erased
     const HGDIOBJ brush = GetCurrentObject(dc, OBJ_BRUSH), font = GetCurrentObject(dc, OBJ_FONT);
     form->PaintTo(dc);  // skin, labels and images
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font);
-    EXPECT_EQ(GetPixel(dc, 12, 17), RGB(0, 0, 0));
-    SelectObject(dc, previous);
-    DeleteObject(sentinel);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    EXPECT_EQ(target.At(12, 17), RGB(0, 0, 0));
 }
 
 TEST_F(MainWindow, TheClockSaysPleaseWaitUntilTheFirstTickThenTheLongTime) {
@@ -316,10 +298,10 @@ class ConverterCheck : public MainWindow, public ::testing::WithParamInterface<S
 
 TEST_P(ConverterCheck, AtFirstShowTellsOfAMissingConverterAndEndsUnlessItCameMeanwhile) {
     const StartCase& c = GetParam();
-    form->directory = MakeProgramDirectory(c.converter_at_start);
+    PlaceConverter(program_folder, c.converter_at_start);
     ModalWatcher watcher;
     watcher.on_box = [&](HWND, const SeenBox&) {
-        if (c.copied_in_while_box_open) MakeProgramDirectory(true);
+        if (c.copied_in_while_box_open) PlaceConverter(program_folder, true);
     };
     form->Show();
     ASSERT_EQ(watcher.boxes.size(), c.box_shown ? 1u : 0u);
