@@ -1,11 +1,14 @@
 #include "converter/cli.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
+#include "converter/check_image.h"
 #include "converter/console_hold.h"
 #include "converter/convert.h"
 #include "converter/exit_code.h"
+#include "converter/options.h"
 #include "converter/paths.h"
 #include "converter/platform.h"
 #include "converter/progress.h"
@@ -14,7 +17,10 @@
 namespace velmora {
 namespace {
 
-constexpr const char* kUsage = "usage: velmora [--progress] INPUT OUTPUT\n";
+constexpr const char* kUsage =
+    "usage: velmora [OPTION]... INPUT OUTPUT\n"
+    "       velmora --check [OPTION]... INPUT...\n"
+    "       velmora --to DIR [OPTION]... INPUT...\n";
 
 void printHelp(std::FILE* out) {
     os::print(out, "%s", kUsage);
@@ -32,7 +38,8 @@ void printHelp(std::FILE* out) {
         "\n"
         "The last line on stdout is the verdict: OK when every byte of the volume is in the\n"
         "ISO as it was on the disc, WARN when anything is lost or in doubt (the lines above\n"
-        "it on stderr say what), FAIL when no image was written.\n"
+        "it on stderr say what), FAIL when no image was written. With --check or --to each\n"
+        "image has its verdict line, and with more than one a last line gives the totals.\n"
         "\n"
         "OUTPUT is replaced only by a complete, checked image. On a failure or an\n"
         "interruption (Ctrl-C, SIGTERM, SIGHUP; on Windows also Ctrl-Break and closing the\n"
@@ -42,11 +49,9 @@ void printHelp(std::FILE* out) {
         "FIFO, a socket) or is write-protected is refused, and nothing is written to it; a\n"
         "symbolic link is written through (the file it leads to is replaced, the link\n"
         "stays). INPUT is never written.\n"
-        "\n"
-        "  --progress     show progress even when standard error is not a console\n"
-        "  -h, --help     show this text\n"
-        "  -V, --version  show the version\n"
-        "  --             what follows is INPUT and OUTPUT, even when it starts with '-'\n"
+        "\n");
+    os::print(out, "%s", optionHelp().c_str());
+    os::print(out, "%s",
         "\n"
         "environment:\n"
         "  VELMORA_CONSOLE_CLOSES=1  the console closes as soon as velmora ends (the front end\n"
@@ -58,6 +63,7 @@ void printHelp(std::FILE* out) {
         "exit codes:\n");
     for (const ExitCodeInfo& e : kExitCodes) os::print(out, "  %d  %s\n", int(e.code), e.meaning);
     os::print(out, "%s",
+              "  with --check or --to: the highest of the images' codes\n"
               "  interrupted: ended by the signal itself, which a shell shows as 128 + its number\n"
               "  (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM); on Windows exit code 0xC000013A\n");
 }
@@ -71,61 +77,143 @@ void holdConsoleIfItCloses(Verdict verdict, std::FILE* out) {
     os::waitForKey(out, kPressAnyKeyLine);
 }
 
+// What is wrong with a command line that parsed, or "".
+std::string misuse(const CommandLine& c) {
+    if (c.check && c.toFolder) return "--check writes nothing: it takes no --to";
+    if (c.cue.kind == CueChoice::Kind::Named && c.paths.size() > 1 && (c.check || c.toFolder))
+        return "--cue names the cue sheet of one INPUT";
+    if (c.cue.kind != CueChoice::Kind::Beside)
+        for (const std::string& input : c.paths)
+            if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue") && (&input == &c.paths[0] || c.check || c.toFolder))
+                return "'" + input + "' is a cue sheet itself: --cue and --no-cue go with the image file it describes";
+    if (c.check || c.toFolder) return c.paths.empty() ? "give an INPUT image" : "";
+    if (c.paths.size() != 2) return c.paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments";
+    return "";
+}
+
+// One image to convert (into `output`) or, with no output, to check.
+struct Job {
+    std::string input, output;
+};
+
+// Where --to puts the ISO image of `input`: named after the image (game.bin.ecm too
+// gives game.iso).
+std::string isoFor(const std::string& input, const std::string& folder) {
+    std::string stem = paths::stemOf(paths::nameOf(os::longPathName(input)));
+    if (paths::equalsIgnoreCase(paths::extensionOf(paths::nameOf(os::longPathName(input))), ".ecm")) stem = paths::stemOf(stem);
+    return paths::join(folder, stem + ".iso");
+}
+
+std::vector<Job> jobsOf(const CommandLine& c) {
+    std::vector<Job> jobs;
+    if (!c.check && !c.toFolder) return {{c.paths[0], c.paths[1]}};
+    for (const std::string& input : c.paths) jobs.push_back({input, c.toFolder ? isoFor(input, *c.toFolder) : ""});
+    return jobs;
+}
+
+Conversion run(const Job& job, const CommandLine& c, const ConvertFunction& convert, bool progress, std::FILE* out,
+               std::FILE* err) {
+    std::optional<ProgressLine> line;
+    ConvertOptions options;
+    options.cue = c.cue;
+    if (progress) {
+        line.emplace(err, paths::nameOf(os::longPathName(job.input)));
+        options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
+    }
+    Conversion r;
+    try {
+        r = job.output.empty() ? checkImage(job.input, options) : convert(job.input, job.output, options);
+    } catch (const std::exception& e) {  // the output was cleaned up on the way here
+        r.input = job.input;
+        r.output = job.output;
+        r.code = ExitCode::Internal;
+        r.error = std::string("stopped by an internal error (") + e.what() + ")" +
+                  (job.output.empty() ? "." : "; OUTPUT holds no image.");
+    }
+    if (line) line->finish();
+    for (const std::string& l : detailLines(r)) os::print(err, "velmora: %s\n", l.c_str());
+    os::print(out, "%s\n", verdictLine(r).c_str());
+    std::fflush(out);
+    return r;
+}
+
+// The image of this run that was already written where `job` would go (game.bin and
+// game.cue both give game.iso), or nullptr.
+const Conversion* writtenBefore(const std::vector<Conversion>& done, const Job& job) {
+    for (const Conversion& d : done)
+        if (!job.output.empty() && d.output == job.output && d.code == ExitCode::Ok) return &d;
+    return nullptr;
+}
+
+Conversion refused(const Job& job, const Conversion& earlier, std::FILE* out) {
+    Conversion r;
+    r.input = job.input;
+    r.output = job.output;
+    r.code = ExitCode::OutputFailed;
+    r.error = "'" + job.output + "' holds the image of '" + earlier.input +
+              "' from this run; it was kept as it was. Convert this one on its own, into another name.";
+    os::print(out, "%s\n", verdictLine(r).c_str());
+    return r;
+}
+
+// The exit code of one image among many: a WARN says so.
+int codeAmongMany(const Conversion& c) {
+    return c.code == ExitCode::Ok && verdictOf(c) == Verdict::Warn ? int(ExitCode::Doubtful) : int(c.code);
+}
+
+std::string totalsLine(const std::vector<Conversion>& done) {
+    size_t counts[3] = {};
+    for (const Conversion& c : done) ++counts[size_t(verdictOf(c))];
+    return withThousands(done.size()) + (done.size() == 1 ? " image: " : " images: ") + withThousands(counts[size_t(Verdict::Ok)]) + " OK, " +
+           withThousands(counts[size_t(Verdict::Warn)]) + " WARN, " + withThousands(counts[size_t(Verdict::Fail)]) + " FAIL";
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console,
                    const ConvertFunction& convert) {
-    bool progress = console;
-    std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (const std::string& a : args) {
-        if (!optionsEnded && (a == "--help" || a == "-h")) {
-            printHelp(out);
-            return int(ExitCode::Ok);
-        }
-        if (!optionsEnded && (a == "--version" || a == "-V")) {
-            os::print(out, "velmora %s\n", VELMORA_VERSION);
-            return int(ExitCode::Ok);
-        }
-        if (!optionsEnded && a == "--progress") {
-            progress = true;
-        } else if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            os::print(err, "velmora: unknown option '%s'\n%s", a.c_str(), kUsage);
-            return int(ExitCode::Usage);
-        } else {
-            paths.push_back(a);
-        }
+    const CommandLine c = parseCommandLine(args);
+    if (c.help) {
+        printHelp(out);
+        return int(ExitCode::Ok);
     }
-    if (paths.size() != 2) {
-        os::print(err, "velmora: %s\n%sTry 'velmora --help'.\n",
-                  paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments", kUsage);
+    if (c.version) {
+        os::print(out, "velmora %s\n", VELMORA_VERSION);
+        return int(ExitCode::Ok);
+    }
+    if (!c.usageError.empty()) {
+        os::print(err, "velmora: %s\n%s", c.usageError.c_str(), kUsage);
+        return int(ExitCode::Usage);
+    }
+    if (const std::string wrong = misuse(c); !wrong.empty()) {
+        os::print(err, "velmora: %s\n%sTry 'velmora --help'.\n", wrong.c_str(), kUsage);
         holdConsoleIfItCloses(Verdict::Fail, out);
         return int(ExitCode::Usage);
     }
 
-    std::optional<ProgressLine> line;
-    ConvertOptions options;
-    if (progress) {
-        line.emplace(err, paths::nameOf(os::longPathName(paths[0])));
-        options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
+    if (c.toFolder && os::status(*c.toFolder).kind != os::PathKind::Folder) {
+        os::print(err, "velmora: '%s' is not a folder: create it first, or name the folder for the ISO images.\n",
+                  c.toFolder->c_str());
+        return int(ExitCode::OutputFailed);
     }
-    Conversion c;
-    try {
-        c = convert(paths[0], paths[1], options);
-    } catch (const std::exception& e) {  // the output was cleaned up on the way here
-        c.input = paths[0];
-        c.output = paths[1];
-        c.code = ExitCode::Internal;
-        c.error = std::string("stopped by an internal error (") + e.what() + "); OUTPUT holds no image.";
+    const bool many = c.check || c.toFolder;
+    std::vector<Conversion> done;
+    int code = int(ExitCode::Ok);
+    for (const Job& job : jobsOf(c)) {
+        if (const Conversion* same = writtenBefore(done, job)) {
+            done.push_back(refused(job, *same, out));
+            code = std::max(code, int(done.back().code));
+            continue;
+        }
+        done.push_back(run(job, c, convert, console || c.progress, out, err));
+        code = many ? std::max(code, codeAmongMany(done.back())) : int(done.back().code);
     }
-    if (line) line->finish();
-    for (const std::string& l : detailLines(c)) os::print(err, "velmora: %s\n", l.c_str());
-    os::print(out, "%s\n", verdictLine(c).c_str());
+    if (c.toFolder || done.size() > 1) os::print(out, "%s\n", totalsLine(done).c_str());
     std::fflush(out);
-    holdConsoleIfItCloses(verdictOf(c), out);
-    return int(c.code);
+    Verdict worst = Verdict::Ok;
+    for (const Conversion& d : done) worst = std::max(worst, verdictOf(d));
+    holdConsoleIfItCloses(worst, out);
+    return code;
 }
 
 }  // namespace velmora

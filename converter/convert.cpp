@@ -6,10 +6,6 @@
 namespace velmora {
 namespace {
 
-// The system area (16 blocks) and the volume descriptors after it: a real set has a
-// handful of descriptors; 48 blocks take every set a disc can sensibly carry.
-constexpr uint64_t kCopiedStartBlocks = 64;
-
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 Conversion& fail(Conversion& c, ExitCode code, std::string text) {
@@ -28,7 +24,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (out.kind == os::PathKind::File && os::sameFile(input, output) == true)
         return fail(c, ExitCode::InputUnusable, quoted(input) + " and " + quoted(output) +
                                                     " are the same file: choose another name for the ISO image.");
-    const PlanResult planned = planSource(input);
+    const PlanResult planned = planSource(input, options.cue);
     // OUTPUT may also be a file the image consists of (the .bin of a .cue given as INPUT).
     for (const std::string& used : planned.inputs)
         if (out.kind == os::PathKind::File && os::sameFile(used, output) == true)
@@ -84,6 +80,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         const std::string why = temporary.error().empty() ? "write failed" : temporary.error();
         return "cannot write " + quoted(output) + ": " + why + ". Free some space or choose another disk.";
     };
+    c.stats.listLimit = options.listedSectors;
     if (auto failure =
             streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead))
         return fail(c, failure->code, failure->code == ExitCode::OutputFailed ? writeFailure() : failure->text);
@@ -103,17 +100,22 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         };
         c.iso = checkIso(readBlock, fileSize, uint32_t(skipped));
     }
-    if (c.iso.truncated)
-        return fail(c, ExitCode::InvalidResult, quoted(input) + " is truncated: " + c.iso.errors.front() +
-                                                    ". The image is incomplete: download or copy it again.");
-    if (written == 0)
-        return fail(c, ExitCode::NotAnImage, quoted(input) + " holds no data sectors where its data track should be.");
+    if (!volumeIsWhole(c, written)) return c;
 
     if (const auto failure = guard.replaceOutput()) return fail(c, ExitCode::OutputFailed, *failure);
     return c;
 }
 
 }  // namespace
+
+bool volumeIsWhole(Conversion& c, uint64_t written) {
+    if (c.iso.truncated)
+        fail(c, ExitCode::InvalidResult, quoted(c.input) + " is truncated: " + c.iso.errors.front() +
+                                             ". The image is incomplete: download or copy it again.");
+    else if (written == 0)
+        fail(c, ExitCode::NotAnImage, quoted(c.input) + " holds no data sectors where its data track should be.");
+    return c.code == ExitCode::Ok;
+}
 
 Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options) {
     OutputGuard guard(input, output);

@@ -21,10 +21,18 @@
 
 namespace velmora {
 
+// A later session's track: this many of its first blocks, the system area (16 blocks)
+// and the volume descriptors after it, are copied to the output's start. A real set has
+// a handful of descriptors; 48 blocks take every set a disc can sensibly carry.
+constexpr uint64_t kCopiedStartBlocks = 64;
+
 struct ConvertOptions {
     size_t bufferSectors = kDefaultBufferSectors;
     ReadAheadThread readAhead = ReadAheadThread::WhereCoresAllow;
     ProgressSink progress;
+    CueChoice cue;  // the cue sheet beside INPUT, none, or one named
+    // LBAs listed of each kind of damage: the console shows a few, a report all.
+    size_t listedSectors = kMaxListedSectors;
     // Fault injection for tests: the write that would pass this many bytes fails.
     std::optional<uint64_t> failWritesAfterBytes;
 };
@@ -42,5 +50,9 @@ struct Conversion {
 };
 
 Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options);
+
+// After the ISO check of the volume a track gave (`written` bytes of it): false, with
+// the failure set in `c`, when the image is truncated or holds no data sectors.
+bool volumeIsWhole(Conversion& c, uint64_t written);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@ namespace velmora {
 
 enum class ExitCode : int {
     Ok = 0,             // OUTPUT holds the image (bad sectors, if any, are in the verdict)
+    Doubtful = 1,       // --check, --to: an image's verdict is WARN (the front end's call gives 0)
     Usage = 2,          // wrong arguments
     InputUnusable = 3,  // INPUT missing, a folder, unreadable, or the same file as OUTPUT
     NotAnImage = 4,     // not a raw CD image: unknown, another container, no data track
@@ -21,7 +22,8 @@ struct ExitCodeInfo {
 };
 
 constexpr ExitCodeInfo kExitCodes[] = {
-    {ExitCode::Ok, "OUTPUT holds the image; bad sectors, if any, are listed"},
+    {ExitCode::Ok, "OUTPUT holds the image; bad sectors, if any, are listed (--check, --to: every image is OK)"},
+    {ExitCode::Doubtful, "--check, --to: an image is WARN, readable but not every byte as it was on the disc"},
     {ExitCode::Usage, "wrong arguments"},
     {ExitCode::InputUnusable, "INPUT missing, a folder, unreadable, or the same file as OUTPUT"},
     {ExitCode::NotAnImage, "INPUT is not a raw CD image (unknown, another format, no data track)"},

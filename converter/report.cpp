@@ -226,7 +226,9 @@ std::string verdictLine(const Conversion& c) {
     const bool clean = bad == 0 && doubts.empty() && c.iso.kind == IsoCheck::Kind::Iso9660 && c.iso.errors.empty();
     std::string what = describe(c.iso);
     if (treeDamaged && what.rfind("valid ", 0) == 0) what.replace(0, 5, "damaged");
-    std::string line = std::string(clean ? "OK   " : "WARN ") + in + " -> " + out + ": " + what + ", " +
+    // A check writes nothing: the line names the image alone.
+    const std::string written = c.output.empty() ? "" : " -> " + out;
+    std::string line = std::string(clean ? "OK   " : "WARN ") + in + written + ": " + what + ", " +
                        sectors(s.sectors) + " (" + modeSummary(c) + "), ";
     if (noEdcAnywhere(s) && bad == 0)
         line += "not checked: no EDC/ECC in this image";

@@ -10,10 +10,6 @@ constexpr size_t kMaxHoles = 1u << 16;     // remembered for late sectors; all a
 constexpr size_t kMaxListedJumps = 20;
 const uint8_t kEmptyBlock[kCookedSectorSize] = {};
 
-void remember(std::vector<int64_t>& list, int64_t lba) {
-    if (list.size() < kMaxListedSectors) list.push_back(lba);
-}
-
 void forget(std::vector<int64_t>& list, int64_t lba) {
     const auto it = std::find(list.begin(), list.end(), lba);
     if (it != list.end()) list.erase(it);
@@ -103,12 +99,12 @@ void SectorPlacer::hole(Hole kind) {
     const int64_t lba = next_;
     if (kind == Hole::Missing) {
         ++stats_.missing;
-        remember(stats_.missingLbas, lba);
+        stats_.list(stats_.missingLbas, lba);
     } else if (volumeBlocks_ && lba - origin_ >= int64_t(volumeBlocks_)) {
         ++stats_.unreadableBeyondVolume;
     } else {
         ++stats_.unreadable;
-        remember(stats_.unreadableLbas, lba);
+        stats_.list(stats_.unreadableLbas, lba);
     }
     if (holes_.size() < kMaxHoles) holes_.emplace(lba, kind);
     place(kEmptyBlock);

@@ -14,10 +14,6 @@ namespace {
 constexpr size_t kMaxForm2Runs = 100000;
 constexpr int k2336DataInRaw = 16;  // a 2336-byte sector is a raw one from byte 16 on
 
-void remember(std::vector<int64_t>& list, int64_t lba) {
-    if (list.size() < kMaxListedSectors) list.push_back(lba);
-}
-
 // Joins `run` to the last run when it follows on from it.
 void rememberForm2(std::vector<SectorRun>& runs, const SectorRun& run) {
     if (!runs.empty() && runs.back().firstLba + int64_t(runs.back().count) == run.firstLba) {
@@ -33,9 +29,9 @@ void merge(StreamStats& into, const StreamStats& chunk) {
     into.repaired += chunk.repaired;
     into.damaged += chunk.damaged;
     into.unchecked += chunk.unchecked;
-    for (int64_t lba : chunk.repairedLbas) remember(into.repairedLbas, lba);
-    for (int64_t lba : chunk.damagedLbas) remember(into.damagedLbas, lba);
-    for (int64_t lba : chunk.uncheckedLbas) remember(into.uncheckedLbas, lba);
+    for (int64_t lba : chunk.repairedLbas) into.list(into.repairedLbas, lba);
+    for (int64_t lba : chunk.damagedLbas) into.list(into.damagedLbas, lba);
+    for (int64_t lba : chunk.uncheckedLbas) into.list(into.uncheckedLbas, lba);
     for (const SectorRun& run : chunk.form2Runs) rememberForm2(into.form2Runs, run);
 }
 
@@ -71,6 +67,7 @@ public:
     bool check(size_t slot, uint64_t index, uint8_t* data, size_t size, const std::vector<ecm::SealedSector>& sealed) {
         ChunkPlan& plan = plans_[slot];
         plan.stats = StreamStats{};
+        plan.stats.listLimit = bufferSectors_;  // a chunk's own: all of them
         const size_t count = size / stride_;
         const int64_t first = int64_t(index * bufferSectors_);
         plan.dataSectors = count;
@@ -125,16 +122,16 @@ private:
         switch (found.health) {
             case SectorHealth::Repaired:
                 ++stats.repaired;
-                remember(stats.repairedLbas, listed);
+                stats.list(stats.repairedLbas, listed);
                 if (raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
                 break;
             case SectorHealth::Damaged:
                 ++stats.damaged;
-                remember(stats.damagedLbas, listed);
+                stats.list(stats.damagedLbas, listed);
                 break;
             case SectorHealth::Unchecked:
                 ++stats.unchecked;
-                remember(stats.uncheckedLbas, listed);
+                stats.list(stats.uncheckedLbas, listed);
                 break;
             case SectorHealth::Intact:
             case SectorHealth::Unreadable:
@@ -187,6 +184,7 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     const uint64_t available = fileSize > begin ? fileSize - begin : 0;
     uint64_t sectors = available / stride;
     StreamStats found;
+    found.listLimit = stats.listLimit;
     if (plan.trackSectors) {
         const uint64_t skipped = layout.start / stride;
         sectors = std::min(sectors, *plan.trackSectors > skipped ? *plan.trackSectors - skipped : 0);

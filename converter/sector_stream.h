@@ -43,8 +43,12 @@ struct StreamStats {
     // missing: both written as 2048 zero bytes.
     uint64_t unreadable = 0, missing = 0;
     uint64_t unreadableBeyondVolume = 0;  // fill records after the volume's last block
-    // The first kMaxListedSectors of each.
+    // The first `listLimit` of each (kMaxListedSectors unless a report wants them all).
     std::vector<int64_t> repairedLbas, damagedLbas, uncheckedLbas, unreadableLbas, missingLbas;
+    size_t listLimit = kMaxListedSectors;
+    void list(std::vector<int64_t>& lbas, int64_t lba) const {
+        if (lbas.size() < listLimit) lbas.push_back(lba);
+    }
     uint64_t duplicates = 0;  // sectors written twice in the image, once in the ISO
     uint64_t strays = 0;      // sectors whose addresses lie far outside the track: left out
     uint64_t replaced = 0;    // sectors found after their place, put back into it

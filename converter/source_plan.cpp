@@ -472,9 +472,18 @@ PlanResult planFromCcd(const std::string& ccdPath) {
     return planFromTracks(ccdPath, "CloneCD descriptor", *d.image, nullptr, std::move(r));
 }
 
+// The cue sheet beside an image file; game.bin.ecm goes with game.cue, as game.bin would.
+std::optional<std::string> cueBeside(const std::string& input) {
+    return isEcm(input) ? sibling(withoutExtension(os::longPathName(input)), ".cue") : sibling(input, ".cue");
+}
+
 std::string trackNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage) {
+// `requiredImage`: the data track must lie in this file, else nothing is found (a cue
+// of the same name that describes other files). `onlyFile`: the file that the FILE line
+// of a one-file sheet stands for, whatever name it gives (a sheet named on the command
+// line for an image that has been renamed since).
+PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage, const std::string* onlyFile) {
     const auto text = os::readSmallFile(cuePath, kMaxCueBytes);
     if (!text) return failure(ExitCode::BadCue, "cannot read the cue sheet " + quoted(cuePath) + " (missing, unreadable or over 1 MiB).");
     const cue::ParseResult parsed = cue::parse(*text);
@@ -497,6 +506,14 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     });
     for (size_t i = 0; i < sheet.files.size(); ++i) {
         const cue::FileEntry& f = sheet.files[i];
+        if (onlyFile && sheet.files.size() == 1) {
+            if (paths::nameOf(*onlyFile) != paths::nameOf(f.name))
+                plan.notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(*onlyFile) + ", named on the command line");
+            r.inputs.push_back(*onlyFile);
+            files.push_back({*onlyFile, imageSize(*onlyFile)});
+            sizes.push_back(trackBytes(files.back(), f, cuePath, plan.warnings));
+            continue;
+        }
         auto found = resolved[i];
         if (!found && (found = encodedFile(f.name, os::listFolder(folder).files)))
             plan.notes.push_back("cue FILE " + quoted(f.name) + ": decoding " + quoted(found->name) + ", its ECM encoding");
@@ -579,7 +596,17 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
 
 std::optional<std::string> siblingCue(const std::string& image) { return sibling(image, ".cue"); }
 
-PlanResult planSource(const std::string& input) {
+// INPUT with the cue sheet named for it: the sheet must lead to INPUT.
+PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input) {
+    PlanResult r = planFromCue(cuePath, &input, &input);
+    if (!r.found && r.code == ExitCode::Ok)
+        r = failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " does not describe " + quoted(input) +
+                                                    ": its data track lies in another file. Name the cue sheet of this image.");
+    r.inputs.push_back(cuePath);
+    return r;
+}
+
+PlanResult planSource(const std::string& input, const CueChoice& cue) {
     const os::PathStatus st = os::status(input);
     if (!st.error.empty()) return failure(ExitCode::InputUnusable, "cannot examine " + quoted(input) + ": " + st.error + ".");
     if (st.kind == os::PathKind::Missing)
@@ -590,22 +617,26 @@ PlanResult planSource(const std::string& input) {
         return failure(ExitCode::InputUnusable, quoted(input) + " is " + os::describe(st.kind) +
                                                     ", not an image file: give the .bin, .img or .cue file of the image.");
     PlanResult r;
-    if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue")) {
-        r = planFromCue(input, nullptr);
+    const bool isCue = paths::equalsIgnoreCase(paths::extensionOf(input), ".cue");
+    if (isCue && cue.kind != CueChoice::Kind::Beside) {
+        r = failure(ExitCode::Usage, quoted(input) + " is a cue sheet itself: --cue and --no-cue go with the image file it describes.");
+    } else if (isCue) {
+        r = planFromCue(input, nullptr, nullptr);
     } else if (describesItself(input)) {
         r = planFromContent(input);  // its own track list wins over a cue of the same name
     } else if (const auto ccd = siblingDescriptor(input, ".ccd", ccd::isDescriptor)) {
         r = planFromCcd(*ccd);  // the .img or the .sub of a CloneCD set
     } else if (const auto mds = siblingDescriptor(input, ".mds", mds::isDescriptor)) {
         r = planFromMds(*mds);  // the .mdf of an Alcohol pair
-    } else if (const auto cue = isEcm(input) ? sibling(withoutExtension(os::longPathName(input)), ".cue") : siblingCue(input)) {
-        // game.bin.ecm goes with game.cue, as game.bin would
-        r = planFromCue(*cue, &input);
+    } else if (cue.kind == CueChoice::Kind::Named) {
+        r = planFromNamedCue(cue.path, input);
+    } else if (const auto beside = cue.kind == CueChoice::Kind::None ? std::nullopt : cueBeside(input)) {
+        r = planFromCue(*beside, &input, nullptr);
         if (!r.found && r.code == ExitCode::Ok) {
             r = planFromContent(input);
-            if (r.found) r.plan.warnings.push_back(quoted(*cue) + " describes other files: ignored it");
+            if (r.found) r.plan.warnings.push_back(quoted(*beside) + " describes other files: ignored it");
         }
-        r.inputs.push_back(*cue);
+        r.inputs.push_back(*beside);
     } else {
         r = planFromContent(input);
     }

@@ -41,7 +41,14 @@ struct PlanResult {
     std::vector<std::string> inputs;  // every file looked at, found or not: never to be written
 };
 
-PlanResult planSource(const std::string& input);
+// Which cue sheet describes an image file given as INPUT: the one beside it with the
+// same stem (what a person expects), none (--no-cue), or one named (--cue FILE).
+struct CueChoice {
+    enum class Kind { Beside, None, Named } kind = Kind::Beside;
+    std::string path;  // of the named sheet
+};
+
+PlanResult planSource(const std::string& input, const CueChoice& cue = {});
 
 // The cue sheet beside `image` with the same stem in any case, if there is one.
 std::optional<std::string> siblingCue(const std::string& image);

@@ -82,9 +82,11 @@ class InstalledConverter(unittest.TestCase):
     def test_the_page_documents_every_option_and_exit_code_of_help(self):
         help_text = run(self.program, "--help")
         _, page, _ = read_manual(self.prefix / MAN_PAGE)
-        # An option line of --help: its spellings ("-h, --help"), two spaces, the meaning.
-        options = re.findall(r"(?m)^\s+(-\S*(?:, -\S+)*)(?:\s{2,}|$)", help_text)
+        # An option line of --help: its spellings ("-h, --help"), the value it takes
+        # ("--to DIR"), two spaces, the meaning.
+        options = re.findall(r"(?m)^\s+(-\S*(?:, -\S+)*)(?: [A-Z]+)?(?:\s{2,}|$)", help_text)
         self.assertIn("-V, --version", options)
+        self.assertIn("-t, --to", options)
         headings = {line.strip() for line in
                     page.split("OPTIONS", 1)[1].split("EXIT STATUS", 1)[0].splitlines()}
         for option in options:

@@ -1,0 +1,90 @@
+#include "converter/options.h"
+
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+struct Option {
+    const char* name;   // "--check"
+    const char* brief;  // "-t", or nullptr
+    const char* value;  // "FILE" when the option takes one, else nullptr
+    const char* help;   // its line of --help; '\n' starts a continuation line
+    void (*apply)(CommandLine& c, const std::string& value);
+};
+
+const Option kOptions[] = {
+    {"--check", nullptr, nullptr, "read and check INPUT (every INPUT given), write nothing",
+     [](CommandLine& c, const std::string&) { c.check = true; }},
+    {"--to", "-t", "DIR", "convert each INPUT into DIR, named after the image (game.bin:\ngame.iso)",
+     [](CommandLine& c, const std::string& v) { c.toFolder = v; }},
+    {"--cue", nullptr, "FILE", "read the tracks from cue sheet FILE instead of the one beside INPUT",
+     [](CommandLine& c, const std::string& v) { c.cue = {CueChoice::Kind::Named, v}; }},
+    {"--no-cue", nullptr, nullptr, "ignore a cue sheet beside INPUT: find the layout from the content",
+     [](CommandLine& c, const std::string&) { c.cue = {CueChoice::Kind::None, {}}; }},
+    {"--progress", nullptr, nullptr, "show progress even when standard error is not a console",
+     [](CommandLine& c, const std::string&) { c.progress = true; }},
+    {"--help", "-h", nullptr, "show this text", [](CommandLine& c, const std::string&) { c.help = true; }},
+    {"--version", "-V", nullptr, "show the version", [](CommandLine& c, const std::string&) { c.version = true; }},
+};
+
+const Option* findOption(const std::string& spelling) {
+    for (const Option& o : kOptions)
+        if (spelling == o.name || (o.brief && spelling == o.brief)) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine c;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size() && c.usageError.empty(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            c.paths.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+        const std::string spelling = a.substr(0, equals);
+        const Option* o = findOption(spelling);
+        if (!o) {
+            c.usageError = "unknown option '" + a + "'";
+        } else if (!o->value && equals != std::string::npos) {
+            c.usageError = "option '" + spelling + "' takes no value";
+        } else if (!o->value) {
+            o->apply(c, {});
+        } else if (equals != std::string::npos) {
+            o->apply(c, a.substr(equals + 1));
+        } else if (i + 1 < args.size()) {
+            o->apply(c, args[++i]);
+        } else {
+            c.usageError = "option '" + spelling + "' needs a " + o->value;
+        }
+    }
+    return c;
+}
+
+std::string optionHelp() {
+    constexpr size_t kColumn = 20;  // where the explanations start
+    std::string text;
+    for (const Option& o : kOptions) {
+        std::string left = "  ";
+        if (o.brief) left += std::string(o.brief) + ", ";
+        left += o.name;
+        if (o.value) left += std::string(" ") + o.value;
+        left += std::string(left.size() + 2 > kColumn ? 2 : kColumn - left.size(), ' ');
+        std::string help = o.help;
+        for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1)
+            help.replace(at, 1, "\n" + std::string(kColumn, ' '));
+        text += left + help + "\n";
+    }
+    return text + "  --" + std::string(kColumn - 4, ' ') + "what follows is INPUT and OUTPUT (or the INPUTs), even when\n" +
+           std::string(kColumn, ' ') + "it starts with '-'\n";
+}
+
+}  // namespace velmora
