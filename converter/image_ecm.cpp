@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "converter/ecc.h"
 #include "converter/edc.h"
@@ -83,14 +84,24 @@ bool Decoder::skipInput(uint64_t size) {
     return file_.seek(at) || fail(file_.error());
 }
 
+// One byte of the file: most come straight from the buffer (a header is read byte by byte,
+// and a mixed-mode image has two records a sector).
+bool Decoder::inputByte(uint8_t& b) {
+    if (bufferUsed_ < bufferFilled_) {
+        b = buffer_[bufferUsed_++];
+        return true;
+    }
+    return input(&b, 1);
+}
+
 int Decoder::header(Record& record) {
     uint8_t b;
-    if (!input(&b, 1)) return -1;
+    if (!inputByte(b)) return -1;
     record.type = b & 3;
     uint64_t count = (b >> 2) & 0x1F;
     for (int shift = 5; b & 0x80; shift += 7) {
         if (shift > 26) return fail("a record header runs over five bytes"), -1;
-        if (!input(&b, 1)) return -1;
+        if (!inputByte(b)) return -1;
         count |= uint64_t(b & 0x7F) << shift;
     }
     if (record.type == 0 && count == 0xFFFFFFFF) return 0;
@@ -99,20 +110,65 @@ int Decoder::header(Record& record) {
     return 1;
 }
 
+// The walk of the file last opened, for the next open of the same file: the converter
+// opens an image several times while it finds its layout, and in a mixed-mode image, two
+// records a sector, each walk reads the whole file. The same file: the same path and
+// size, and the same last four bytes, the EDC of the whole image it decodes to.
+struct Decoder::Walk {
+    std::string path;
+    uint64_t fileSize = 0;
+    uint8_t imageEdc[4] = {};
+    uint64_t decodedSize = 0;
+    std::vector<Resume> resumes;
+    uint64_t resumeStride = 1;
+};
+
+namespace {
+std::mutex lastWalkLock;
+}  // namespace
+
+Decoder::Walk& Decoder::lastWalk() {
+    static Walk walk;
+    return walk;
+}
+
 bool Decoder::open(const std::string& path) {
     if (!file_.open(path)) return fail(file_.error());
     fileSize_ = file_.size();
     buffer_.resize(kBufferBytes);
+    uint8_t imageEdc[4] = {};
+    if (fileSize_ >= 8 && (!file_.seek(fileSize_ - 4) || file_.read(imageEdc, 4) != 4 || !file_.seek(0)))
+        return fail(file_.error());
     uint8_t magic[4];
     if (!input(magic, 4) || !hasMagic(magic, 4)) return fail("it does not begin with \"ECM\"");
-    // Walk every record once: the decoded size, and resume points along the way.
+    {
+        std::lock_guard<std::mutex> lock(lastWalkLock);
+        const Walk& last = lastWalk();
+        if (last.path == path && last.fileSize == fileSize_ && std::memcmp(last.imageEdc, imageEdc, 4) == 0 &&
+            !last.resumes.empty()) {
+            decodedSize_ = last.decodedSize;
+            resumes_ = last.resumes;
+            resumeStride_ = last.resumeStride;
+            return startAt({0, 4});
+        }
+    }
+    if (!walk()) return false;
+    std::lock_guard<std::mutex> lock(lastWalkLock);
+    Walk& last = lastWalk();
+    last = Walk{path, fileSize_, {}, decodedSize_, resumes_, resumeStride_};
+    std::memcpy(last.imageEdc, imageEdc, 4);
+    return startAt({0, 4});
+}
+
+// Walks every record once: the decoded size, and resume points along the way.
+bool Decoder::walk() {
     uint64_t records = 0;
     for (;;) {
         const Resume here{decodedSize_, bufferAt_ + bufferUsed_};
         Record r;
         const int got = header(r);
         if (got < 0) return false;
-        if (got == 0) break;
+        if (got == 0) return true;
         if (records++ % resumeStride_ == 0) {
             if (resumes_.size() == kMaxResumes) {
                 size_t kept = 0;
@@ -125,7 +181,6 @@ bool Decoder::open(const std::string& path) {
         if (!skipInput(r.left * storedSize(r.type))) return false;
         decodedSize_ += r.left * decodedSize(r.type);
     }
-    return startAt({0, 4});
 }
 
 bool Decoder::startAt(const Resume& at) {

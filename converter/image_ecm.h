@@ -55,8 +55,12 @@ private:
         uint64_t left = 0;  // bytes (type 0) or sectors (1 to 3) not yet decoded
     };
 
+    struct Walk;
+    static Walk& lastWalk();
+    bool walk();
     bool fail(std::string text);
     bool input(void* to, size_t size);  // buffered reads of the ECM file
+    bool inputByte(uint8_t& b);
     bool skipInput(uint64_t size);
     bool startAt(const Resume& at);
     int header(Record& record);  // 1: a record, 0: the end marker, -1: an error
