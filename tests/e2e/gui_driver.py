@@ -321,6 +321,22 @@ class Desktop:
         self.xdotool("mousemove", *point)
         self.xdotool("click", 3)
 
+    def snapshot(self, name, *windows, margin=8):
+        """A small picture of just `windows` (their joint rectangle and a margin), for the
+        README: build/<preset>/e2e-screenshots/readme/NAME.png, which
+        scripts/readme-screenshots copies into docs/screenshots/."""
+        left = max(0, min(w.x for w in windows) - margin)
+        top = max(0, min(w.y for w in windows) - margin)
+        right = max(w.x + w.width for w in windows) + margin
+        bottom = max(w.y + w.height for w in windows) + margin
+        folder = Path(self.config.screenshots) / "readme"
+        folder.mkdir(parents=True, exist_ok=True)
+        path = folder / f"{name}.png"
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", str(path)],
+                       env=self.env, timeout=WAIT_SECONDS, check=False)
+        return path
+
     def screenshot(self, step):
         self.shot_count += 1
         path = self.shots / f"{self.shot_count:02d}-{step}.png"

@@ -33,6 +33,7 @@ class ConsoleHoldsTheVerdict(DesktopCase):
         self.assertTrue([w for w in d.find("TApplication") if w.minimised],
                         "the program stays minimised while the console waits")
         d.screenshot(shot)
+        d.snapshot(shot, console)
         self.press_a_key_in_console()
         return text
 

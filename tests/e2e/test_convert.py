@@ -3,7 +3,7 @@
 a name typed without it, the success box, and the ISO the image was made from."""
 import e2e_case
 from e2e_case import DesktopCase
-from gui_driver import APP_TITLE, SUCCESS_TEXT, converter_calls, windows_path
+from gui_driver import APP_TITLE, SAVE_TITLE, SUCCESS_TEXT, converter_calls, windows_path
 from sample_images import iso_info, make_sample
 
 
@@ -11,9 +11,18 @@ class DropAndConvert(DesktopCase):
     def test_typed_name_gets_iso_and_holds_the_source_iso(self):
         image, source_iso = make_sample(self.config.fixture_writer, self.folder, "game.bin",
                                         volume="GAME_DISC")
-        self.start()
-        self.drop_and_name([image], self.folder / "result")
-        self.assertBox(self.wait_for_outcome(), APP_TITLE, SUCCESS_TEXT, ["OK"])
+        main = self.start()
+        d = self.desktop
+        d.snapshot("main-window", main)
+        d.drop_on_main_window([image])
+        dialog = d.wait_for_dialog(SAVE_TITLE)
+        self.assertEqual(dialog.child_texts("Edit"), [""], "the name field opens empty")
+        d.screenshot("save-dialog")
+        d.snapshot("save-dialog", dialog)
+        d.answer_save_dialog(self.folder / "result")
+        box = self.wait_for_outcome()
+        self.assertBox(box, APP_TITLE, SUCCESS_TEXT, ["OK"])
+        d.snapshot("success-box", box)
         self.answer(APP_TITLE, "OK")
 
         output = self.folder / "result.iso"

@@ -21,6 +21,7 @@ class RejectedImage(DesktopCase):
                 self.assertRegex(self.converter_waiting(), r"(?m)^FAIL junk\.bin: ")
                 self.press_a_key_in_console()
                 box = self.wait_for_outcome("Confirm")
+                self.desktop.snapshot("delete-question", box)
                 self.assertBox(box, "Confirm", EMPTY_RESULT_TEXT, ["&Yes", "&No"])
                 self.answer("Confirm", answer)
                 self.assertEqual(output.exists(), kept)
