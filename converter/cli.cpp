@@ -13,6 +13,7 @@
 #include "converter/platform.h"
 #include "converter/progress.h"
 #include "converter/report.h"
+#include "converter/report_json.h"
 
 namespace velmora {
 namespace {
@@ -48,7 +49,7 @@ void printHelp(std::FILE* out) {
         "kept as it was. OUTPUT that is not a regular file (a device such as /dev/null, a\n"
         "FIFO, a socket) or is write-protected is refused, and nothing is written to it; a\n"
         "symbolic link is written through (the file it leads to is replaced, the link\n"
-        "stays). INPUT is never written.\n"
+        "stays). INPUT is never written. The --report file is written the same way.\n"
         "\n");
     os::print(out, "%s", optionHelp().c_str());
     os::print(out, "%s",
@@ -116,6 +117,7 @@ Conversion run(const Job& job, const CommandLine& c, const ConvertFunction& conv
     std::optional<ProgressLine> line;
     ConvertOptions options;
     options.cue = c.cue;
+    if (c.report) options.listedSectors = SIZE_MAX;  // the report lists every one
     if (progress) {
         line.emplace(err, paths::nameOf(os::longPathName(job.input)));
         options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
@@ -154,6 +156,17 @@ Conversion refused(const Job& job, const Conversion& earlier, std::FILE* out) {
               "' from this run; it was kept as it was. Convert this one on its own, into another name.";
     os::print(out, "%s\n", verdictLine(r).c_str());
     return r;
+}
+
+// Why the report may not go where --report says, before anything is read, or "".
+std::string reportClash(const std::string& report, const std::vector<Job>& jobs) {
+    if (const auto refusal = reportRefusal(report)) return "--report: " + *refusal;
+    for (const Job& job : jobs) {
+        if (job.output == report) return "--report names '" + report + "', the ISO image's file: give it a name of its own.";
+        if (os::sameFile(job.input, report) == true)
+            return "--report names '" + report + "', which is INPUT: give the report a name of its own.";
+    }
+    return "";
 }
 
 // The exit code of one image among many: a WARN says so.
@@ -196,20 +209,36 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
                   c.toFolder->c_str());
         return int(ExitCode::OutputFailed);
     }
+    const std::vector<Job> jobs = jobsOf(c);
+    if (c.report) {
+        if (const std::string why = reportClash(*c.report, jobs); !why.empty()) {
+            os::print(err, "velmora: %s\n", why.c_str());
+            return int(ExitCode::OutputFailed);
+        }
+    }
     const bool many = c.check || c.toFolder;
     std::vector<Conversion> done;
+    std::vector<int> codes;
     int code = int(ExitCode::Ok);
-    for (const Job& job : jobsOf(c)) {
+    for (const Job& job : jobs) {
         if (const Conversion* same = writtenBefore(done, job)) {
             done.push_back(refused(job, *same, out));
-            code = std::max(code, int(done.back().code));
-            continue;
+        } else {
+            done.push_back(run(job, c, convert, console || c.progress, out, err));
         }
-        done.push_back(run(job, c, convert, console || c.progress, out, err));
-        code = many ? std::max(code, codeAmongMany(done.back())) : int(done.back().code);
+        codes.push_back(many ? codeAmongMany(done.back()) : int(done.back().code));
+        code = many ? std::max(code, codes.back()) : codes.back();
     }
     if (c.toFolder || done.size() > 1) os::print(out, "%s\n", totalsLine(done).c_str());
     std::fflush(out);
+    if (c.report) {
+        std::vector<ReportedImage> images;
+        for (size_t i = 0; i < done.size(); ++i) images.push_back({done[i], codes[i]});
+        if (const auto failure = writeReport(*c.report, reportJson(images, code))) {
+            os::print(err, "velmora: the report was not written: %s\n", failure->c_str());
+            if (code <= int(ExitCode::Doubtful)) code = int(ExitCode::OutputFailed);
+        }
+    }
     Verdict worst = Verdict::Ok;
     for (const Conversion& d : done) worst = std::max(worst, verdictOf(d));
     holdConsoleIfItCloses(worst, out);

@@ -43,10 +43,9 @@ std::optional<uint32_t> blockOf(const Conversion& c, int64_t lba) {
 
 // What holds `lba`: " (/BIG.DAT;1)", " (directory /SUB)", or nothing.
 std::string holderOf(const Conversion& c, int64_t lba) {
-    const std::optional<uint32_t> block = blockOf(c, lba);
-    if (!block) return "";
-    if (const IsoFile* f = fileAt(c.iso, *block)) return " (" + f->path + ")";
-    if (const IsoStructure* t = structureAt(c.iso, *block)) return " (" + t->name + ")";
+    const Holder h = holderAt(c, lba);
+    if (h.file) return " (" + h.file->path + ")";
+    if (h.structure) return " (" + h.structure->name + ")";
     return "";
 }
 
@@ -68,6 +67,8 @@ std::string lbaList(const Conversion& c, const std::vector<int64_t>& lbas, uint6
     return s;
 }
 
+}  // namespace
+
 std::vector<std::string> form2Files(const Conversion& c) {
     std::vector<std::string> names;
     const int64_t origin = c.plan.layout.outputOrigin();
@@ -82,6 +83,8 @@ std::vector<std::string> form2Files(const Conversion& c) {
     }
     return names;
 }
+
+namespace {
 
 // The sectors whose bytes are not as they were on the disc, as far as they are listed.
 std::vector<int64_t> badLbas(const StreamStats& s) {
@@ -140,6 +143,13 @@ std::string addressLine(const StreamStats& s) {
 }
 
 }  // namespace
+
+Holder holderAt(const Conversion& c, int64_t lba) {
+    const std::optional<uint32_t> block = blockOf(c, lba);
+    if (!block) return {};
+    if (const IsoFile* f = fileAt(c.iso, *block)) return {f, nullptr};
+    return {nullptr, structureAt(c.iso, *block)};
+}
 
 std::string withThousands(uint64_t n) {
     std::string digits = std::to_string(n), s;

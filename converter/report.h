@@ -24,4 +24,14 @@ Verdict verdictOf(const Conversion& c);
 
 std::string withThousands(uint64_t n);
 
+// What holds sector `lba` in the output: a file, a part of the file tree, or neither.
+struct Holder {
+    const IsoFile* file = nullptr;
+    const IsoStructure* structure = nullptr;
+};
+Holder holderAt(const Conversion& c, int64_t lba);
+
+// The files of the volume whose sectors are Form 2, by their XA attributes or the sectors.
+std::vector<std::string> form2Files(const Conversion& c);
+
 }  // namespace velmora

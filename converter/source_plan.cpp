@@ -355,6 +355,10 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
                              (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
     }
     plan.trackSectors = chosen->bytes / uint64_t(plan.layout.sectorSize);
+    for (const DescribedTrack& t : image.tracks)
+        plan.tracks.push_back({t.number, t.type, image.files[t.file], t.offset,
+                               t.bytes / uint64_t(&t == chosen ? plan.layout.sectorSize : t.sectorSize > 0 ? t.sectorSize : 2352),
+                               &t == chosen, &t == chosen ? "" : t.audio ? "audio" : "data"});
     return r;
 }
 
@@ -581,6 +585,13 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     if (plan.audioTracks > 0) {
         plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
                              (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
+    }
+    for (size_t i = 0; i < tracks.tracks.size(); ++i) {
+        const cue::TrackExtent& t = tracks.tracks[i];
+        std::string skipped = i == k ? "" : "audio";
+        for (const DataTrack& d : found.data)
+            if (d.track == i && i != k) skipped = "data: " + d.holds;
+        plan.tracks.push_back({t.number, cue::name(sheet.tracks[i].type), files[t.file].path, t.offset, t.sectors, i == k, skipped});
     }
     for (const DataTrack& t : found.data) {
         if (&t == chosen) continue;

@@ -20,6 +20,17 @@ struct DeclaredTrack {
     cue::TrackType type = cue::TrackType::Audio;
 };
 
+// A track as the cue sheet or descriptor lists it, and what became of it.
+struct ListedTrack {
+    int number = 0;
+    std::string type;   // its mode as the list names it: "MODE1/2352", "AUDIO"
+    std::string file;   // the file it lies in
+    uint64_t offset = 0;   // byte offset of its INDEX 01 in `file`
+    uint64_t sectors = 0;
+    bool converted = false;
+    std::string skipped;  // why it is not converted: "audio", "data: <what it holds>"
+};
+
 struct SourcePlan {
     std::string imagePath;        // the file to read
     std::string cuePath;          // empty when no cue sheet was used
@@ -29,6 +40,7 @@ struct SourcePlan {
     std::optional<DeclaredTrack> declared;  // the cue's line for the data track
     int audioTracks = 0;
     uint64_t audioSectors = 0;
+    std::vector<ListedTrack> tracks;  // every track a cue sheet or descriptor lists; else empty
     std::vector<std::string> warnings;
     std::vector<std::string> notes;  // which file a cue's FILE line led to, and why; what is not converted
 };
