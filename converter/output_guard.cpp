@@ -11,24 +11,25 @@ constexpr int kTemporaryNameAttempts = 100;
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Where the image goes (OUTPUT, or the file its link leads to), or why it may not go there.
-std::optional<std::string> examine(const std::string& output, std::string& target) {
+// `what` names the file in the advice: "the ISO image", "the report".
+std::optional<std::string> examine(const std::string& output, const std::string& what, std::string& target) {
     const os::PathStatus st = os::status(output);
     target = output;
     if (!st.error.empty()) return "cannot examine " + quoted(output) + ": " + st.error + ".";
     if (st.link && st.kind == os::PathKind::Missing)
-        return quoted(output) + " is a symbolic link that leads nowhere: remove it or give another name for the ISO image.";
-    if (st.kind == os::PathKind::Folder) return quoted(output) + " is a folder: give a file name for the ISO image.";
+        return quoted(output) + " is a symbolic link that leads nowhere: remove it or give another name for " + what + ".";
+    if (st.kind == os::PathKind::Folder) return quoted(output) + " is a folder: give a file name for " + what + ".";
     if (st.kind != os::PathKind::File && st.kind != os::PathKind::Missing)
         return quoted(output) + " is " + os::describe(st.kind) +
-               ", not a file: nothing was written to it. Give a file name for the ISO image.";
+               ", not a file: nothing was written to it. Give a file name for " + what + ".";
     if (st.kind == os::PathKind::Missing) return std::nullopt;
     const std::string why = os::whyNotWritable(output);
     if (!why.empty())
         return quoted(output) + " may not be written (" + why +
-               "): it was kept as it was. Make it writable or give another name for the ISO image.";
+               "): it was kept as it was. Make it writable or give another name for " + what + ".";
     if (st.link) {
         const auto resolved = os::finalPath(output);
-        if (!resolved) return "cannot follow the symbolic link " + quoted(output) + ": give another name for the ISO image.";
+        if (!resolved) return "cannot follow the symbolic link " + quoted(output) + ": give another name for " + what + ".";
         target = *resolved;
     }
     return std::nullopt;
@@ -36,8 +37,9 @@ std::optional<std::string> examine(const std::string& output, std::string& targe
 
 }  // namespace
 
-OutputGuard::OutputGuard(std::string input, std::string output) : input_(std::move(input)), output_(std::move(output)) {
-    refusal_ = examine(output_, target_);
+OutputGuard::OutputGuard(std::string input, std::string output, const std::string& what)
+    : input_(std::move(input)), output_(std::move(output)) {
+    refusal_ = examine(output_, what, target_);
 }
 
 OutputGuard::~OutputGuard() { cleanUp(); }

@@ -25,7 +25,8 @@ inline const std::string kPlaceholder = "temp\r\n";
 
 class OutputGuard {
 public:
-    OutputGuard(std::string input, std::string output);
+    // `what` names OUTPUT in messages.
+    OutputGuard(std::string input, std::string output, const std::string& what = "the ISO image");
     OutputGuard(const OutputGuard&) = delete;
     OutputGuard& operator=(const OutputGuard&) = delete;
     ~OutputGuard();  // cleans up, unless the image replaced OUTPUT

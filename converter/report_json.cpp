@@ -11,6 +11,7 @@ namespace {
 using Json = nlohmann::ordered_json;  // keys in the order written here, as documented
 
 constexpr int kForm2PayloadBytes = 2324;
+constexpr const char* kReportNoun = "the report";
 
 const char* verdictName(Verdict v) { return v == Verdict::Ok ? "OK" : v == Verdict::Warn ? "WARN" : "FAIL"; }
 
@@ -173,10 +174,10 @@ std::string reportJson(const std::vector<ReportedImage>& images, int exitCode) {
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path).refusal(); }
+std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path, kReportNoun).refusal(); }
 
 std::optional<std::string> writeReport(const std::string& path, const std::string& text) {
-    OutputGuard guard(path, path);
+    OutputGuard guard(path, path, kReportNoun);
     if (auto refusal = guard.refusal()) return refusal;
     os::OutputFile file;
     if (auto failure = guard.createTemporary(file)) return failure;

@@ -114,7 +114,7 @@ class Report(CliCase):
         self.assertEqual(self.files(), ["folder", "game.bin", "game.iso", "report.json"], "no temporary file left")
         # where the report may not go, and what is written then
         table = [
-            (["--report", "folder", "game.bin", "new.iso"], "'folder' is a folder"),
+            (["--report", "folder", "game.bin", "new.iso"], "'folder' is a folder: give a file name for the report"),
             (["--report", "new.iso", "game.bin", "new.iso"], "the ISO image's file"),
             (["--report", "game.bin", "--check", "game.bin"], "which is INPUT"),
             (["--report", "/dev/null", "--check", "game.bin"], "nothing was written to it"),
