@@ -177,8 +177,9 @@ int codeAmongMany(const Conversion& c) {
 std::string totalsLine(const std::vector<Conversion>& done) {
     size_t counts[3] = {};
     for (const Conversion& c : done) ++counts[size_t(verdictOf(c))];
-    return withThousands(done.size()) + (done.size() == 1 ? " image: " : " images: ") + withThousands(counts[size_t(Verdict::Ok)]) + " OK, " +
-           withThousands(counts[size_t(Verdict::Warn)]) + " WARN, " + withThousands(counts[size_t(Verdict::Fail)]) + " FAIL";
+    const auto count = [&](Verdict v, const char* name) { return withThousands(counts[size_t(v)]) + " " + name; };
+    return withThousands(done.size()) + (done.size() == 1 ? " image: " : " images: ") + count(Verdict::Ok, "OK") + ", " +
+           count(Verdict::Warn, "WARN") + ", " + count(Verdict::Fail, "FAIL");
 }
 
 }  // namespace
