@@ -1,29 +1,23 @@
 // The drop-to-convert workflow: what the main window does with a dropped file.
 // Portable C++ against DropHost, the few operations it needs of the window, the shell
 // and the process utilities, so the whole sequence runs (and is tested) without Windows.
+// DropHost has two implementers in the program, one deriving from the other:
+//  - SystemDropHost (system_drop_host.h): the half that is plain Windows, the same for any
+//    window: the drop handle, short forms, the converter's start, sizes, file identity,
+//    reading and deleting files, the program's folder;
+//  - TForm1 (ui/main.h): the main window's half: its save dialog, its placeholder memo,
+//    the application's minimise and restore, the boxes it owns.
+// The tests put RecordingDropHost (tests/unit/conversion) and ScriptedWindowHost
+// (tests/win/conversion) in the window's place.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace velmora::conversion {
 
 // The shell's drop handle (an HDROP), passed through untouched.
 using DropHandle = void*;
-
-// Thrown by DropHost::WritePlaceholder when the output file cannot be created.
-// WMDropFiles lets it propagate (after releasing the drop handle); the window's
-// dispatch shows what() in the default error box.
-class FileCreateError : public std::runtime_error {
-public:
-    explicit FileCreateError(const std::string& path)
-        : std::runtime_error("Cannot create file " + path), path_(path) {}
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 enum class Answer { Yes, No };
 
@@ -52,7 +46,8 @@ public:
     virtual std::string SaveFileName() = 0;
 
     // Writes the lines of the placeholder memo to `path` ("temp" CR LF), creating or
-    // replacing it. Throws FileCreateError when the file cannot be created.
+    // replacing it. Throws when the file cannot be created; the exception's what() is the
+    // text the default error box shows: "Cannot create file <path>".
     virtual void WritePlaceholder(const std::string& path) = 0;
 
     // The application's minimise and restore around the converter's run.
@@ -87,8 +82,8 @@ public:
 
 // Handles one WM_DROPFILES: asks for the output name, writes the placeholder, runs the
 // converter on the first dropped file and reports the outcome. The drop handle is
-// released exactly once on every way out; FileCreateError (and any other error of a
-// host operation) propagates after that release.
+// released exactly once on every way out; the placeholder's error (and any other error of
+// a host operation) propagates after that release.
 void WMDropFiles(DropHost& host, DropHandle drop);
 
 }  // namespace velmora::conversion

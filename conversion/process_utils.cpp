@@ -1,6 +1,6 @@
 #include "process_utils.h"
 
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "system_drop_host.h"
 
 #include "process_utils.h"
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include "converter/console_hold.h"
 
@@ -66,8 +66,8 @@ private:
 // UI thread is held for the whole call, so nothing else starts with it set.
 bool SystemDropHost::RunCommandLine(const std::string& commandLine, int showMode, bool wait) {
     const ScopedEnvironmentVariable consoleCloses(kConsoleClosesVariable, "1");
-    return conversion::RunCommandLine(commandLine, showMode, wait,
-                                      [this] { HandlePendingMessages(); });
+    // The workflow always waits, so no pending messages are handled meanwhile.
+    return conversion::RunCommandLine(commandLine, showMode, wait);
 }
 
 std::int64_t SystemDropHost::ProbeFileSize(const std::string& path) {
@@ -104,14 +104,6 @@ std::string SystemDropHost::ProgramDirectory() {
     }
     const std::string path = Utf8(buffer.data(), length);
     return path.substr(0, path.find_last_of("\\/") + 1);
-}
-
-void SystemDropHost::HandlePendingMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 }  // namespace velmora::conversion

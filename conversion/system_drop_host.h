@@ -18,11 +18,6 @@ public:
     std::string ReadFileHead(const std::string& path, std::size_t count) override;
     void RemoveFile(const std::string& path) override;
     std::string ProgramDirectory() override;
-
-protected:
-    // What RunCommandLine calls once on its legacy path without Wait: handles the pending
-    // window messages of this thread. A window layer with its own loop may override it.
-    virtual void HandlePendingMessages();
 };
 
 }  // namespace velmora::conversion

@@ -14,7 +14,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "conversion/windows_text.h"
+#include "windows_text/windows_text.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,6 @@
 #include "toolkit/memo.h"
 
-#include "conversion/drop_workflow.h"
-#include "conversion/windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 
@@ -16,7 +15,7 @@ std::string TStrings::Text() const {
 void TStrings::SaveToFile(const std::string& path) const {
     HANDLE file = CreateFileW(velmora::windows_text::SystemPath(path).c_str(), GENERIC_WRITE, 0,
                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw velmora::conversion::FileCreateError(path);
+    if (file == INVALID_HANDLE_VALUE) throw EFCreateError(path);
     const std::string text = Text();
     DWORD written = 0;
     const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

@@ -4,8 +4,16 @@
 
 #include "toolkit/types.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// The class library's file-creation error: "Cannot create file <path>", the text the
+// default error box shows when nothing catches it.
+class EFCreateError : public std::runtime_error {
+public:
+    explicit EFCreateError(const std::string& path) : std::runtime_error("Cannot create file " + path) {}
+};
 
 class TStrings {
 public:
@@ -16,8 +24,8 @@ public:
     // Every line followed by CR LF.
     std::string Text() const;
     // Writes Text() to the file (a UTF-8 path), creating it or replacing what it held. Throws
-    // velmora::conversion::FileCreateError ("Cannot create file <path>") when it cannot
-    // be created, std::runtime_error when it cannot be written in full.
+    // EFCreateError when it cannot be created, std::runtime_error when it cannot be
+    // written in full.
     void SaveToFile(const std::string& path) const;
 
 private:

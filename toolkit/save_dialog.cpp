@@ -1,6 +1,6 @@
 #include "toolkit/save_dialog.h"
 
-#include "conversion/windows_text.h"
+#include "windows_text/windows_text.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 

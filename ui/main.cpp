@@ -1,7 +1,7 @@
 #include "ui/main.h"
 
 #include "conversion/converter_command_line.h"
-#include "conversion/windows_text.h"
+#include "windows_text/windows_text.h"
 #include "resources/resource_ids.h"
 #include "toolkit/application.h"
 #include "toolkit/message_boxes.h"
@@ -140,8 +140,7 @@ void TForm1::ShowInformation(const std::string& text) { ShowMessage(text); }
 
 velmora::conversion::Answer TForm1::AskQuestion(const std::string& text,
                                                 const std::string& caption) {
+    // The toolkit's question box, a free function of the same name as this host operation.
     const int answer = ::AskQuestion(Handle(), text, caption, MB_YESNO | MB_ICONQUESTION);
     return answer == IDYES ? velmora::conversion::Answer::Yes : velmora::conversion::Answer::No;
 }
-
-void TForm1::HandlePendingMessages() { Application.ProcessMessages(); }

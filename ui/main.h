@@ -54,7 +54,6 @@ public:
 
 protected:
     void Dispatch(TMessage& message) override;
-    void HandlePendingMessages() override;
 };
 
 extern TForm1* Form1;

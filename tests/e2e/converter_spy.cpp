@@ -8,7 +8,7 @@
 //     look at the running console and the minimised program;
 //   - then runs velmora-real.exe on the same command line tail and ends with its exit code.
 // Everything is read and passed on wide: a name outside the code page arrives as it is.
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 

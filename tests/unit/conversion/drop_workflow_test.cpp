@@ -197,15 +197,15 @@ TEST(DropWorkflow, EveryScenarioCallsTheHostInOrderAndReleasesTheDropOnce) {
     }
 }
 
-TEST(DropWorkflow, PlaceholderErrorReachesTheCallerAsFileCreateError) {
+TEST(DropWorkflow, PlaceholderErrorReachesTheCallerWithTheTextOfTheBox) {
     HostScript script = UsualDrop();
     script.placeholderFails = true;
     RecordingDropHost host(script);
     try {
         WMDropFiles(host, nullptr);
         FAIL() << "the placeholder error was swallowed";
-    } catch (const FileCreateError& error) {
-        EXPECT_EQ(error.path(), kOutput);
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(kOutput), std::string::npos);
         EXPECT_STREQ(error.what(), ("Cannot create file " + kOutput).c_str());
     }
     EXPECT_EQ(host.releases, 1);

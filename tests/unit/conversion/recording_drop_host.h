@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct HostScript {
     bool dialogConfirmed = true;
     std::string chosenName;                       // the dialog's FileName after Execute
     bool sameFile = false;                        // IsSameFile's answer
-    bool placeholderFails = false;                // WritePlaceholder throws FileCreateError
+    bool placeholderFails = false;                // WritePlaceholder throws "Cannot create file"
     std::optional<std::string> failingCall;       // this call throws std::runtime_error
     std::string programDirectory = "C:\\Program Files\\CdConv\\";
     std::map<std::string, std::string> shortForms;  // absent: the path has no short form
@@ -56,7 +57,7 @@ public:
     }
     void WritePlaceholder(const std::string& path) override {
         record("WritePlaceholder " + path);
-        if (script_.placeholderFails) throw FileCreateError(path);
+        if (script_.placeholderFails) throw std::runtime_error("Cannot create file " + path);
     }
     void MinimizeApplication() override { record("MinimizeApplication"); }
     void RestoreApplication() override { record("RestoreApplication"); }

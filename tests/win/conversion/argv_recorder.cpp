@@ -2,7 +2,7 @@
 // to the file named by VELMORA_RECORDER_LOG, in UTF-8 (read wide, so a name outside the
 // code page is written as it came). With VELMORA_RECORDER_DELAY_MS it first sleeps that
 // long, so a caller that returns early finds no log yet.
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 

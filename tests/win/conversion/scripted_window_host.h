@@ -5,6 +5,7 @@
 #include "scratch_directory.h"
 #include "system_drop_host.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     }
     std::string SaveFileName() override { return fileName_; }
     void WritePlaceholder(const std::string& path) override {
-        if (!wintest::WriteFileBytes(path, kPlaceholderText)) throw FileCreateError(path);
+        if (!wintest::WriteFileBytes(path, kPlaceholderText)) throw std::runtime_error("Cannot create file " + path);
     }
     void MinimizeApplication() override {}
     void RestoreApplication() override {}

@@ -7,7 +7,7 @@
 #include "process_utils.h"
 #include "scratch_directory.h"
 #include "scripted_window_host.h"
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <gtest/gtest.h>
 

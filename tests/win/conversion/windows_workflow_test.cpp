@@ -88,7 +88,12 @@ TEST_F(WindowsWorkflowTest, APlaceholderThatCannotBeCreatedStopsBeforeTheConvert
     ScriptedWindowHost host;
     host.chosenName = dir_ / "no such folder\\out.iso";
 
-    EXPECT_THROW(WMDropFiles(host, MakeDrop({input_})), FileCreateError);
+    try {
+        WMDropFiles(host, MakeDrop({input_}));
+        ADD_FAILURE() << "the placeholder error was swallowed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + host.chosenName);
+    }
 
     EXPECT_TRUE(host.shown.empty());
     EXPECT_FALSE(Exists(log_)) << "the converter ran";

@@ -7,7 +7,7 @@
 #include <io.h>
 #include <string>
 
-#include "conversion/windows_text.h"
+#include "windows_text/windows_text.h"
 #include "converter/platform.h"
 
 namespace velmora {

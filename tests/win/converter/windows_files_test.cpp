@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/windows_text.h"
+#include "windows_text/windows_text.h"
 #include "converter/convert.h"
 #include "converter/output_guard.h"
 #include "tests/fixtures/minimal_iso.h"

@@ -1,7 +1,7 @@
 // A drop handle as the shell makes it, for tests that drop files without a shell.
 #pragma once
 
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,6 +1,6 @@
 #include "modal_watcher.h"
 
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <algorithm>
 

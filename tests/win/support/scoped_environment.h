@@ -2,7 +2,7 @@
 // it was when the scope ends, also when an assertion ends the test early.
 #pragma once
 
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // converter's tests, which build their names in UTF-16, get them wide as well.
 #pragma once
 
-#include "windows_text.h"
+#include "windows_text/windows_text.h"
 
 #include <windows.h>
 #include <winioctl.h>  // FSCTL_SET_SPARSE, left out under WIN32_LEAN_AND_MEAN

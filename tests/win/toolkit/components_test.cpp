@@ -4,7 +4,6 @@
 #include "toolkit/save_dialog.h"
 #include "toolkit/speed_button.h"
 #include "toolkit/timer.h"
-#include "conversion/drop_workflow.h"
 #include "modal_watcher.h"
 #include "scratch_directory.h"
 #include "test_helpers.h"
@@ -40,7 +39,7 @@ TEST(Memo, AFileThatCannotBeCreatedRaisesTheCreateError) {
     try {
         memo.Lines.SaveToFile(path);
         FAIL() << "no error";
-    } catch (const velmora::conversion::FileCreateError& e) {
+    } catch (const EFCreateError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
     }
 }
