@@ -16,7 +16,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 DEBIAN_PYTHON = "/usr/bin/python3"  # has gi; another python3 on PATH may not
-WAIT_SECONDS = 60
+# Longer where everything runs slower, as in the emulated guest of scripts/i686-lane.
+WAIT_SECONDS = int(os.environ.get("VELMORA_E2E_WAIT_SECONDS", "60"))
 CONVERSION_SECONDS = 240
 # The pause between two mouse moves of a drag: the drag source and the drop target trade
 # several X messages per move, and a hand is not faster than this either.
@@ -142,11 +143,15 @@ class Desktop:
             shutil.copy(self.config.converter, programs / "velmora.exe")
         return programs
 
-    def start(self, programs):
-        """Starts velmora_gui.exe from `programs` and waits for its window to take drops."""
+    def launch(self, programs):
+        """Starts velmora_gui.exe from `programs` and returns at once."""
         self.gui = subprocess.Popen([self.config.wine_run, "velmora_gui.exe"], cwd=programs,
                                     env=self.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
+
+    def start(self, programs):
+        """Starts velmora_gui.exe from `programs` and waits for its window to take drops."""
+        self.launch(programs)
         return self.wait_for(lambda: self.main_window(accepting=True),
                              "the main window, accepting dropped files")
 
