@@ -1,6 +1,8 @@
 // All operating-system glue of the converter: files, folders, identity, the console.
 // Paths are UTF-8 everywhere; on Windows they become UTF-16 here and only here, and the
 // wide-character APIs are used, so every name the user can make works. Offsets are 64-bit.
+// One interface, three files behind it: platform.cpp (what both systems share),
+// platform_windows.cpp and platform_posix.cpp (the build compiles the one it is for).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,7 @@ struct PathStatus {
     std::string error;  // set when the path exists but cannot be examined
 };
 
+// What is at `path` (a link counts as what it leads to), or why it could not be told.
 PathStatus status(const std::string& path);
 // "a folder", "a device", "a named pipe (FIFO)", "a socket"; "a file" for the rest.
 const char* describe(PathKind kind);
@@ -117,6 +120,7 @@ Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, st
 struct FolderEntries {
     std::vector<std::string> files, folders;  // names only; a link counts as what it leads to
 };
+// The names in `folder`, without "." and ".."; empty when it cannot be read.
 FolderEntries listFolder(const std::string& folder);
 std::optional<std::string> readSmallFile(const std::string& path, size_t limit);
 
@@ -170,6 +174,8 @@ __attribute__((format(printf, 2, 3)))
 #endif
 void print(std::FILE* to, const char* format, ...);
 
+// The separator this system writes between a folder and a name ('\\' on Windows, where
+// isSeparator also takes '/').
 char separator();
 bool isSeparator(char c);
 bool stderrIsConsole();

@@ -1,0 +1,23 @@
+// Between platform.cpp and the one system half the build compiles with it
+// (platform_windows.cpp or platform_posix.cpp); no other file includes it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "converter/platform.h"
+
+namespace velmora::os::detail {
+
+// The interruption's cleanup (platform.cpp), run by the system half's handler: by calls
+// that are safe in a signal handler only.
+void runInterruptCleanup(const char* what);
+
+// Each system half: the output emptied when it holds only the placeholder, from inside
+// the handler; a text to standard output without the C library's locks; a text to a
+// stream as the console shows it.
+Emptying emptyInHandler(const InterruptCleanup& cleanup);
+void writeToStdout(const std::string& text);
+void writeText(std::FILE* to, const std::string& text);
+
+}  // namespace velmora::os::detail

@@ -1,0 +1,385 @@
+// The file-system and console glue on POSIX systems: file descriptors, identity by device
+// and inode, signals for interruptions, the terminal for a key, and the read buffer in
+// huge pages where the system offers them.
+#include "converter/platform.h"
+#include "converter/platform_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace velmora::os {
+
+namespace {
+
+std::string errnoText() { return std::strerror(errno); }
+
+PathKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return PathKind::File;
+    if (S_ISDIR(mode)) return PathKind::Folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
+    return S_ISFIFO(mode) ? PathKind::Pipe : PathKind::Socket;
+}
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The terminal's settings while waitForKey changed them, so that an interruption then
+// leaves the terminal as it found it.
+termios g_terminalBefore{};
+std::atomic<bool> g_terminalChanged{false};
+
+void restoreTerminal() {
+    if (g_terminalChanged.exchange(false)) ::tcsetattr(0, TCSANOW, &g_terminalBefore);
+}
+
+}  // namespace
+
+PathStatus status(const std::string& path) {
+    PathStatus st;
+    struct stat s{};
+    if (::lstat(path.c_str(), &s) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) st.error = errnoText();
+        return st;
+    }
+    if (S_ISLNK(s.st_mode)) {
+        st.link = true;
+        if (::stat(path.c_str(), &s) != 0) return st;  // it leads nowhere (or in a circle)
+    }
+    st.kind = kindOf(s.st_mode);
+    st.size = uint64_t(s.st_size);
+    return st;
+}
+
+std::string whyNotWritable(const std::string& path) {
+    struct stat s{};
+    if (::access(path.c_str(), W_OK) != 0) return errnoText();
+    if (::stat(path.c_str(), &s) == 0 && (s.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "it has no write permission";
+    return {};
+}
+
+std::optional<std::string> finalPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+std::optional<bool> sameFile(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return std::nullopt;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+InputFile::~InputFile() {
+    if (handle_ != -1) ::close(int(handle_));
+}
+
+bool InputFile::open(const std::string& path) {
+    handle_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle_ == -1) {
+        error_ = errnoText();
+        return false;
+    }
+    ::posix_fadvise(int(handle_), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+uint64_t InputFile::size() const {
+    struct stat s{};
+    return ::fstat(int(handle_), &s) == 0 ? uint64_t(s.st_size) : 0;
+}
+
+bool InputFile::seek(uint64_t offset) {
+    if (::lseek(int(handle_), off_t(offset), SEEK_SET) != -1) return true;
+    error_ = errnoText();
+    return false;
+}
+
+int64_t InputFile::read(void* buffer, size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(int(handle_), out + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error_ = errnoText();
+            return -1;
+        }
+        if (got == 0) break;
+        done += size_t(got);
+    }
+    return int64_t(done);
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != -1) ::close(int(handle_));
+}
+
+bool OutputFile::create(const std::string& path) {
+    handle_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (handle_ == -1) error_ = errnoText();
+    return handle_ != -1;
+}
+
+bool OutputFile::write(const void* data, size_t size) { return writeAll(data, size, nullptr); }
+
+// Writes all of `data`, at `*offset` when given (moving it on), else sequentially.
+bool OutputFile::writeAll(const void* data, size_t size, uint64_t* offset) {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = offset ? ::pwrite(int(handle_), in, size, off_t(*offset)) : ::write(int(handle_), in, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            error_ = put == 0 ? "no space left on device" : errnoText();
+            return false;
+        }
+        in += put;
+        size -= size_t(put);
+        if (offset) *offset += uint64_t(put);
+    }
+    return true;
+}
+
+bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize) {
+    constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
+    iovec vector[kBatch];
+    for (size_t first = 0; first < count; first += kBatch) {
+        const size_t n = std::min(kBatch, count - first);
+        for (size_t i = 0; i < n; ++i) vector[i] = {const_cast<uint8_t*>(pieces[first + i]), pieceSize};
+        const ssize_t put = ::writev(int(handle_), vector, int(n));
+        if (put == ssize_t(n * pieceSize)) continue;
+        if (put < 0 && errno != EINTR) {
+            error_ = errnoText();
+            return false;
+        }
+        // Interrupted or short (a full disk shows here first): finish piece by piece.
+        size_t done = put > 0 ? size_t(put) : 0;
+        for (size_t i = done / pieceSize; i < n; ++i) {
+            const size_t skip = i == done / pieceSize ? done % pieceSize : 0;
+            if (!write(pieces[first + i] + skip, pieceSize - skip)) return false;
+        }
+    }
+    return true;
+}
+
+bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) { return writeAll(data, size, &offset); }
+
+bool OutputFile::skipTo(uint64_t offset) {
+    if (::lseek(int(handle_), off_t(offset), SEEK_SET) >= 0) return true;
+    error_ = errnoText();
+    return false;
+}
+
+bool OutputFile::close() {
+    if (handle_ == -1) return true;
+    const int rc = ::close(int(handle_));
+    handle_ = -1;
+    if (rc != 0) error_ = errnoText();
+    return rc == 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = errnoText();
+    return false;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+namespace {
+
+// emptyIfOnly by calls that are safe in a signal handler; `error` gets errno.
+Emptying emptyIfOnlyNow(const char* path, const std::string& placeholder, int& error) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a FIFO must not block
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? Emptying::Missing : Emptying::Failed;
+    }
+    struct stat s{};
+    char held[16];
+    const size_t size = placeholder.size();
+    bool onlyPlaceholder = ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) &&
+                           (s.st_size == 0 || (uint64_t(s.st_size) == size && size <= sizeof held &&
+                                               ::read(fd, held, size) == ssize_t(size)));
+    for (size_t i = 0; onlyPlaceholder && s.st_size > 0 && i < size; ++i) onlyPlaceholder = held[i] == placeholder[i];
+    ::close(fd);
+    if (!onlyPlaceholder) return Emptying::Kept;
+    if (s.st_size == 0) return Emptying::Emptied;
+    fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool cut = fd >= 0 && ::ftruncate(fd, 0) == 0;
+    error = errno;
+    if (fd >= 0) ::close(fd);
+    return cut ? Emptying::Emptied : Emptying::Failed;
+}
+
+}  // namespace
+
+Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
+    int code = 0;
+    const Emptying result = emptyIfOnlyNow(path.c_str(), placeholder, code);
+    if (result == Emptying::Failed) error = std::strerror(code);
+    return result;
+}
+
+FolderEntries listFolder(const std::string& folder) {
+    FolderEntries entries;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        // The entry's own type where the file system gives it; links and the rest are
+        // looked up, so that a link to a file counts as a file.
+        const PathKind kind = entry->d_type == DT_REG   ? PathKind::File
+                              : entry->d_type == DT_DIR ? PathKind::Folder
+                              : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN
+                                  ? status((folder.empty() ? std::string() : folder + "/") + name).kind
+                                  : PathKind::Device;
+        if (kind == PathKind::File) entries.files.push_back(name);
+        if (kind == PathKind::Folder) entries.folders.push_back(name);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+namespace detail {
+
+Emptying emptyInHandler(const InterruptCleanup& c) {
+    int ignored = 0;
+    return emptyIfOnlyNow(c.output.c_str(), c.placeholder, ignored);
+}
+
+void writeToStdout(const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t put = ::write(1, text.data() + done, text.size() - done);
+        if (put <= 0 && errno != EINTR) return;
+        if (put > 0) done += size_t(put);
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+void onInterrupt(int signal) {
+    static std::atomic_flag entered = ATOMIC_FLAG_INIT;
+    if (entered.test_and_set()) {
+        for (;;) ::pause();  // another thread is cleaning up, and ends the process
+    }
+    detail::runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    restoreTerminal();
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);  // held back until this handler returns; then it ends the process
+}
+
+}  // namespace
+
+void installInterruptHandlers() {
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kInterruptSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : kInterruptSignals) {
+        struct sigaction before{};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;  // nohup, &
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t block, before;
+    sigemptyset(&block);
+    for (int signal : kInterruptSignals) sigaddset(&block, signal);
+    ::pthread_sigmask(SIG_BLOCK, &block, &before);
+    for (size_t i = 0; i < std::size(kInterruptSignals); ++i)
+        if (!sigismember(&before, kInterruptSignals[i])) release_ |= 1u << i;
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t i = 0; i < std::size(kInterruptSignals); ++i)
+        if (release_ & (1u << i)) sigaddset(&unblock, kInterruptSignals[i]);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+std::string longPathName(const std::string& path) { return path; }
+
+ReadBuffer::ReadBuffer(size_t size) : size_(size) {
+    // Below a quarter of a huge page, the few small pages cost less than a huge one.
+    constexpr size_t kHugePage = size_t(2) << 20;
+    void* memory = nullptr;
+    if (size < kHugePage / 4) {
+        memory = std::malloc(std::max<size_t>(size, 1));
+        if (!memory) throw std::bad_alloc();
+    } else {
+        const size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+        if (::posix_memalign(&memory, kHugePage, whole) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(memory, whole, MADV_HUGEPAGE);  // a hint: without huge pages, small ones
+#endif
+    }
+    data_ = static_cast<uint8_t*>(memory);
+}
+
+ReadBuffer::~ReadBuffer() { std::free(data_); }
+
+namespace detail {
+void writeText(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
+}  // namespace detail
+
+char separator() { return '/'; }
+bool isSeparator(char c) { return c == '/'; }
+bool stderrIsConsole() { return ::isatty(2) == 1; }
+bool stdinIsConsole() { return ::isatty(0) == 1; }
+bool stdoutIsConsole() { return ::isatty(1) == 1; }
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void waitForKey(std::FILE* out, const char* prompt) {
+    // One key, not one line: the terminal without line editing and echo while waiting.
+    if (::tcgetattr(0, &g_terminalBefore) == 0) {
+        termios keys = g_terminalBefore;
+        keys.c_lflag &= tcflag_t(~(ICANON | ECHO));
+        keys.c_cc[VMIN] = 1;
+        keys.c_cc[VTIME] = 0;
+        g_terminalChanged.store(::tcsetattr(0, TCSAFLUSH, &keys) == 0);
+    }
+    print(out, "%s\n", prompt);
+    std::fflush(out);
+    char key = 0;
+    while (::read(0, &key, 1) < 0 && errno == EINTR) {
+    }
+    restoreTerminal();
+}
+
+void showInConsoleTitle(const std::string&) {}
+void restoreConsoleTitle() {}
+uint32_t processId() { return uint32_t(::getpid()); }
+
+}  // namespace velmora::os
