@@ -121,10 +121,6 @@ void TApplication::ShowException(const std::string& text) noexcept {
     SystemMessageBox(owner ? owner : handle_, text, title_, MB_OK | MB_ICONSTOP);
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    HWND owner = (MainForm && MainForm->Handle()) ? MainForm->Handle() : Handle();
-    return SystemMessageBox(owner, text, caption, flags);
-}
 
 LRESULT TApplication::WndProc(UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {

@@ -54,8 +54,6 @@ public:
 
     // The default error box: the text, the title as caption, OK and the stop icon.
     void ShowException(const std::string& text) noexcept;
-    // A system message box owned by the main form (or the application window).
-    int MessageBox(const std::string& text, const std::string& caption, UINT flags);
 
     // Releases the forms (last created first) and the application window.
     void DestroyForms();

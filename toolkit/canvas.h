@@ -13,11 +13,6 @@ struct TBrush {
     bool Clear = false;  // bsClear: text is written without a background
 };
 
-struct TPen {
-    TColor Color = clBlack;
-    int Width = 1;
-};
-
 struct TFont {
     std::string Name = "MS Sans Serif";
     int Height = -11;  // negative: character height in pixels, as forms store it
@@ -62,7 +57,6 @@ public:
 
     TBrush Brush;
     TFont Font;
-    TPen Pen;
 
     // Lends the canvas a DC until Detach (which restores the DC's state).
     void Attach(HDC dc);
@@ -76,7 +70,6 @@ public:
     void TextOut(int x, int y, const std::string& text);  // Font; background Brush
     SIZE TextExtent(const std::string& text);
     int TextWidth(const std::string& text) { return TextExtent(text).cx; }
-    int TextHeight(const std::string& text) { return TextExtent(text).cy; }
     // Draws text in a rectangle with DrawText flags (labels, buttons); transparent.
     void DrawTextIn(TRect rect, const std::string& text, UINT format);
     // The size DrawTextIn would cover with these flags (lines and tabs counted).

@@ -20,7 +20,6 @@ void TControl::SetParent(TForm* parent) {
 void TControl::SetBounds(int left, int top, int width, int height) {
     Invalidate();
     bounds_ = TBounds{left, top, width, height};
-    BoundsChanged();
     Invalidate();
 }
 
@@ -29,10 +28,6 @@ TRect TControl::BoundsRect() const {
                 bounds_.Top + bounds_.Height);
 }
 
-POINT TControl::ScreenToClient(POINT screen) const {
-    if (parent_) ::ScreenToClient(parent_->Handle(), &screen);
-    return POINT{screen.x - bounds_.Left, screen.y - bounds_.Top};
-}
 
 void TControl::SetVisible(bool visible) {
     if (visible == visible_) return;

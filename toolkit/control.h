@@ -29,7 +29,6 @@ public:
     int Height() const { return bounds_.Height; }
     TRect BoundsRect() const;
     TRect ClientRect() const { return Rect(0, 0, bounds_.Width, bounds_.Height); }
-    POINT ScreenToClient(POINT screen) const;
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
@@ -55,7 +54,8 @@ public:
     // Reactions the parent form calls; X and Y are in this control's client pixels.
     // void MouseDown(TMouseButton, TShiftState, int X, int Y): a button went down on it.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
-    // void MouseUp(...): a button went up after going down on it (wherever the cursor is).
+    // void MouseUp(...): a button went up: on the control the press went down on (wherever
+    // the cursor is now), or, when no press was held, on the control under the cursor.
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     // void MouseMove(TShiftState, int X, int Y): the cursor moved over it (or while held).
     virtual void MouseMove(TShiftState shift, int x, int y);
@@ -64,10 +64,7 @@ public:
     // void MouseEnter() / MouseLeave(): the cursor came over it / left it.
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
-    // void Paint(TCanvas&)-like drawing lives in TGraphicControl.
-
-protected:
-    virtual void BoundsChanged() {}
+    // Drawing (void Paint(), into Canvas) lives in TGraphicControl.
 
 private:
     TForm* parent_ = nullptr;

@@ -30,9 +30,7 @@ public:
     void LoadPicture(int resource_id);
     // The region is made from the rectangles and handed to the parent (SetWindowRgn).
     void LoadMask(const std::vector<RECT>& mask);
-    const std::vector<RECT>& Mask() const { return mask_; }
 
-    COLORREF TransparentColor() const { return transparent_color_; }
     bool Transparent = true;
     bool IncrementalDisplay = false;
 

@@ -34,11 +34,6 @@ WindowStyles StylesFor(TBorderStyle border, TBorderIcons icons) {
     switch (border) {
     case bsNone: style |= WS_POPUP; break;
     case bsSingle: style |= WS_CAPTION | system_icons; break;
-    case bsSizeable: style |= WS_CAPTION | WS_THICKFRAME | system_icons; break;
-    case bsDialog:
-        style |= WS_POPUP | WS_CAPTION | (system_icons & WS_SYSMENU);
-        ex_style |= WS_EX_DLGMODALFRAME;
-        break;
     case bsToolWindow:
         // A tool window has no minimise or maximise box; without biSystemMenu no close box.
         style |= WS_CAPTION | (system_icons & WS_SYSMENU);
@@ -215,12 +210,6 @@ void TForm::SetBorderStyle(TBorderStyle style) {
     SIZE size = WindowSizeFor(w, h, styles);
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
-
-void TForm::SetClientSize(int width, int height) {
-    SIZE size = WindowSizeFor(width, height, StylesFor(border_style_, border_icons_));
-    SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int TForm::ClientWidth() const {

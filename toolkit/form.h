@@ -56,7 +56,6 @@ public:
 
     TBorderStyle BorderStyle() const { return border_style_; }
     void SetBorderStyle(TBorderStyle style);  // keeps the client size
-    void SetClientSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;
     void SetCaption(const std::string& caption);

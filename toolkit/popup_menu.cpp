@@ -13,7 +13,6 @@ struct MenuHandle {
 }  // namespace
 
 void TPopupMenu::Popup(int x, int y) {
-    if (OnPopup) OnPopup(this);
     MenuHandle handle;
     for (size_t i = 0; i < Items.size(); ++i) {
         const TMenuItem& item = Items[i];

@@ -16,7 +16,6 @@ class TPopupMenu : public TComponent {
 public:
     explicit TPopupMenu(std::string name) : TComponent(std::move(name)) {}
     std::vector<TMenuItem> Items;
-    TNotifyEvent OnPopup;  // just before the menu shows
 
     // Opens the menu at a screen point and waits for the choice.
     void Popup(int x, int y);

@@ -37,14 +37,6 @@ void TTimer::SetEnabled(bool enabled) {
         Stop();
 }
 
-void TTimer::SetInterval(unsigned interval_ms) {
-    interval_ = interval_ms;
-    if (Enabled()) {
-        Stop();
-        Start();
-    }
-}
-
 void TTimer::Start() {
     if (interval_ == 0) return;
     id_ = SetTimer(nullptr, 0, interval_, &TimerProc);

@@ -13,7 +13,6 @@ public:
 
     void SetEnabled(bool enabled);
     bool Enabled() const { return id_ != 0; }
-    void SetInterval(unsigned interval_ms);
     unsigned Interval() const { return interval_; }
     TNotifyEvent OnTimer;
 

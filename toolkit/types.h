@@ -34,7 +34,7 @@ inline COLORREF ColorToRGB(TColor color) {
 }
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow };
+enum TBorderStyle { bsNone, bsSingle, bsToolWindow };  // the styles the forms use
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 using TBorderIcons = unsigned;
 enum TPosition { poDesigned, poScreenCenter };
@@ -48,7 +48,6 @@ using TShiftState = unsigned;
 // Cursor numbers as the class library counts them; ToSystemCursor maps them to IDC_*.
 using TCursor = int;
 constexpr TCursor crDefault = 0;
-constexpr TCursor crArrow = -2;
 constexpr TCursor crCross = -3;
 constexpr TCursor crSizeWE = -9;
 constexpr TCursor crHelp = -20;
@@ -57,7 +56,6 @@ HCURSOR ToSystemCursor(TCursor cursor);
 
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
 constexpr TModalResult mrCancel = 2;
 
 // Event signatures. Sender is the component that raised the event.

@@ -10,6 +10,16 @@
 
 namespace {
 
+// The default error box, shown once: the application's title, the text, OK, the stop icon.
+void ExpectOneDefaultErrorBox(const ModalWatcher& watcher, const std::string& text) {
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    const SeenBox& box = watcher.boxes[0];
+    EXPECT_EQ(box.caption, "Velmora GUI");
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_TRUE(box.stop_icon);
+}
+
 class ThrowingControl : public TGraphicControl {
 public:
     ThrowingControl(TForm& parent) : TGraphicControl("Thrower") {
@@ -39,12 +49,7 @@ TEST(Application, AnErrorNoHandlerCatchesShowsTheDefaultBoxAndTheLoopGoesOn) {
     PostMessageA(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(105, 5));
     PostMessageA(form.Handle(), WM_LBUTTONUP, 0, ClientPoint(105, 5));
     ASSERT_TRUE(PumpUntil([&] { return later_message_handled; }));
-    ASSERT_EQ(watcher.boxes.size(), 1u);
-    const SeenBox& box = watcher.boxes[0];
-    EXPECT_EQ(box.caption, "Velmora GUI");
-    EXPECT_EQ(box.text, "Cannot create file C:\\nowhere\\x.iso");
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{"OK"}));
-    EXPECT_TRUE(box.stop_icon);
+    ExpectOneDefaultErrorBox(watcher, "Cannot create file C:\\nowhere\\x.iso");
 }
 
 TEST(Application, ATimerHandlerThatThrowsShowsTheDefaultBoxAndTheTimerTicksOn) {
@@ -57,11 +62,7 @@ TEST(Application, ATimerHandlerThatThrowsShowsTheDefaultBoxAndTheTimerTicksOn) {
     };
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
     timer.SetEnabled(false);
-    ASSERT_EQ(watcher.boxes.size(), 1u);
-    EXPECT_EQ(watcher.boxes[0].caption, "Velmora GUI");
-    EXPECT_EQ(watcher.boxes[0].text, "The clock could not be read");
-    EXPECT_EQ(watcher.boxes[0].buttons, (std::vector<std::string>{"OK"}));
-    EXPECT_TRUE(watcher.boxes[0].stop_icon);
+    ExpectOneDefaultErrorBox(watcher, "The clock could not be read");
 }
 
 TEST(Application, ProcessMessagesHandlesWhatIsPendingWithoutWaiting) {
