@@ -14,6 +14,8 @@
 #include "converter/progress.h"
 #include "converter/report.h"
 #include "converter/report_json.h"
+#include "converter/track_export.h"
+#include "converter/volume_extract.h"
 
 namespace velmora {
 namespace {
@@ -21,7 +23,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: velmora [OPTION]... INPUT OUTPUT\n"
     "       velmora --check [OPTION]... INPUT...\n"
-    "       velmora --to DIR [OPTION]... INPUT...\n";
+    "       velmora --to DIR [OPTION]... INPUT...\n"
+    "       velmora --tracks DIR [OPTION]... INPUT\n"
+    "       velmora --extract DIR [OPTION]... INPUT\n";
 
 void printHelp(std::FILE* out) {
     os::print(out, "%s", kUsage);
@@ -78,8 +82,24 @@ void holdConsoleIfItCloses(Verdict verdict, std::FILE* out) {
     os::waitForKey(out, kPressAnyKeyLine);
 }
 
+// What is wrong with the options that write one image's tracks or files, or "".
+std::string trackMisuse(const CommandLine& c) {
+    if (c.bchunkGaps && !c.tracksFolder) return "--bchunk-gaps goes with --tracks DIR";
+    if (!c.tracksFolder && !c.extractFolder) return "";
+    const std::string option = c.tracksFolder ? "--tracks DIR" : "--extract DIR";
+    if (c.check || c.toFolder) return option + " writes the files of one image: it takes no --check or --to";
+    if (c.tracksFolder && c.extractFolder) return "give --tracks DIR or --extract DIR, not both";
+    if (c.tracksFolder && c.track) return "give --tracks DIR for every track or --track N for one, not both";
+    if (c.extractFolder && (c.track || c.form != SectorForm::Cooked))
+        return "--extract DIR writes the volume's files, each in its own form: give it alone with INPUT";
+    if (c.paths.size() != 1) return option + (c.paths.empty() ? " needs an INPUT image" : " takes one INPUT and no OUTPUT");
+    return "";
+}
+
 // What is wrong with a command line that parsed, or "".
 std::string misuse(const CommandLine& c) {
+    if (const std::string wrong = trackMisuse(c); !wrong.empty()) return wrong;
+    if (c.tracksFolder || c.extractFolder) return "";
     if (c.check && c.toFolder) return "--check writes nothing: it takes no --to";
     if (c.cue.kind == CueChoice::Kind::Named && c.paths.size() > 1 && (c.check || c.toFolder))
         return "--cue names the cue sheet of one INPUT";
@@ -118,6 +138,8 @@ Conversion run(const Job& job, const CommandLine& c, const ConvertFunction& conv
     ConvertOptions options;
     options.cue = c.cue;
     if (c.report) options.listedSectors = SIZE_MAX;  // the report lists every one
+    options.form = c.form;
+    options.track = c.track;
     if (progress) {
         line.emplace(err, paths::nameOf(os::longPathName(job.input)));
         options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
@@ -182,6 +204,31 @@ std::string totalsLine(const std::vector<Conversion>& done) {
            count(Verdict::Warn, "WARN") + ", " + count(Verdict::Fail, "FAIL");
 }
 
+// --tracks DIR and --extract DIR: one image's files, each verdict on `out`.
+int writeEveryTrack(const CommandLine& c, bool progress, std::FILE* out, std::FILE* err) {
+    ExportOptions options;
+    options.folder = *c.tracksFolder;
+    options.form = c.form;
+    options.gaps = c.bchunkGaps ? GapConvention::Bchunk : GapConvention::AsTheCueSays;
+    options.cue = c.cue;
+    options.progress = progress;
+    try {
+        return exportTracks(c.paths[0], options, out, err);
+    } catch (const std::exception& e) {  // each file was cleaned up on the way here
+        os::print(out, "FAIL %s: stopped by an internal error (%s)\n", c.paths[0].c_str(), e.what());
+        return int(ExitCode::Internal);
+    }
+}
+
+int writeVolumeFiles(const CommandLine& c, std::FILE* out, std::FILE* err) {
+    try {
+        return extractVolume(c.paths[0], *c.extractFolder, c.cue, out, err);
+    } catch (const std::exception& e) {  // each file was cleaned up on the way here
+        os::print(out, "FAIL %s: stopped by an internal error (%s)\n", c.paths[0].c_str(), e.what());
+        return int(ExitCode::Internal);
+    }
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console,
@@ -205,6 +252,8 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         return int(ExitCode::Usage);
     }
 
+    if (c.tracksFolder) return writeEveryTrack(c, console || c.progress, out, err);
+    if (c.extractFolder) return writeVolumeFiles(c, out, err);
     if (c.toFolder && os::status(*c.toFolder).kind != os::PathKind::Folder) {
         os::print(err, "velmora: '%s' is not a folder: create it first, or name the folder for the ISO images.\n",
                   c.toFolder->c_str());

@@ -1,5 +1,8 @@
 #include "converter/convert.h"
 
+#include <cstring>
+
+#include "converter/ecc.h"
 #include "converter/output_guard.h"
 #include "converter/platform.h"
 
@@ -14,6 +17,19 @@ Conversion& fail(Conversion& c, ExitCode code, std::string text) {
     return c;
 }
 
+// Why the track cannot be written in `form` (after its file's name), or nullopt.
+std::optional<std::string> formRefusal(const SourcePlan& plan, SectorForm form) {
+    const Layout& l = plan.layout;
+    if (form == SectorForm::Cooked) return std::nullopt;
+    if (l.sectorSize == kCookedSectorSize)
+        return " holds 2048-byte sectors, the ISO image's bytes and nothing more: convert it without --raw or --mode2.";
+    if (form == SectorForm::Raw && !l.raw)
+        return " holds 2336-byte sectors, without sync and header: --mode2 writes them as they are.";
+    if (form == SectorForm::Mode2 && l.raw && l.dataOffset != 24)
+        return " holds a Mode 1 track: --mode2 is for Mode 2 sectors; --raw writes whole 2352-byte ones.";
+    return std::nullopt;
+}
+
 Conversion convertSteps(const std::string& input, const std::string& output, const ConvertOptions& options,
                         OutputGuard& guard) {
     Conversion c;
@@ -24,7 +40,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (out.kind == os::PathKind::File && os::sameFile(input, output) == true)
         return fail(c, ExitCode::InputUnusable, quoted(input) + " and " + quoted(output) +
                                                     " are the same file: choose another name for the ISO image.");
-    const PlanResult planned = planSource(input, options.cue);
+    const PlanResult planned = planSource(input, options.cue, options.track);
     // OUTPUT may also be a file the image consists of (the .bin of a .cue given as INPUT).
     for (const std::string& used : planned.inputs)
         if (out.kind == os::PathKind::File && os::sameFile(used, output) == true)
@@ -33,6 +49,9 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     guard.arm();
     if (!planned.found) return fail(c, planned.code, planned.error);
     c.plan = planned.plan;
+    c.form = options.form;
+    if (const auto why = formRefusal(c.plan, options.form)) return fail(c, ExitCode::Usage, quoted(c.plan.imagePath) + *why);
+    const uint64_t block = uint64_t(blockBytes(options.form));
 
     ImageSource source;  // decodes an ECM file
     if (!source.open(c.plan.imagePath))
@@ -44,9 +63,9 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     // A later session's volume counts its addresses from the disc's start: the blocks
     // before its track stay empty (a hole, where the file system allows) and its system
     // area and volume descriptors are copied to the start, where every reader looks.
-    const int64_t origin = c.plan.layout.outputOrigin();
+    const int64_t origin = outputOrigin(c.plan.layout, options.form);
     const uint64_t skipped = uint64_t(c.plan.layout.firstLba - origin);
-    if (skipped > 0 && !temporary.skipTo(skipped * kCookedSectorSize))
+    if (skipped > 0 && !temporary.skipTo(skipped * block))
         return fail(c, ExitCode::OutputFailed, "cannot write " + quoted(output) + ": " + temporary.error() + ".");
     std::vector<uint8_t> volumeStart;  // the track's first blocks, when they are copied
     const uint64_t copiedBlocks = skipped >= kCopiedStartBlocks ? kCopiedStartBlocks : 0;
@@ -71,34 +90,37 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         [&](const uint8_t* const* blocks, size_t count) {
             for (size_t i = 0; i < count && volumeStart.size() < copiedBlocks * kCookedSectorSize; ++i)
                 keepStart(blocks[i], kCookedSectorSize);
-            return room(uint64_t(count) * kCookedSectorSize) && temporary.writePieces(blocks, count, kCookedSectorSize);
+            return room(uint64_t(count) * block) && temporary.writePieces(blocks, count, size_t(block));
         },
-        [&](uint64_t block, const uint8_t* data) {
-            return temporary.writeAt(block * kCookedSectorSize, data, kCookedSectorSize);
-        }};
+        [&](uint64_t at, const uint8_t* data) { return temporary.writeAt(at * block, data, size_t(block)); }};
     const auto writeFailure = [&] {
         const std::string why = temporary.error().empty() ? "write failed" : temporary.error();
         return "cannot write " + quoted(output) + ": " + why + ". Free some space or choose another disk.";
     };
     c.stats.listLimit = options.listedSectors;
     if (auto failure =
-            streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead))
+            streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead, options.form))
         return fail(c, failure->code, failure->code == ExitCode::OutputFailed ? writeFailure() : failure->text);
     if (!volumeStart.empty() && !temporary.writeAt(0, volumeStart.data(), volumeStart.size()))
         return fail(c, ExitCode::OutputFailed, writeFailure());
     c.relocatedStart = !volumeStart.empty();
     if (!temporary.close()) return fail(c, ExitCode::OutputFailed, writeFailure());
-    const uint64_t fileSize = written == 0 ? 0 : skipped * kCookedSectorSize + written;
+    const uint64_t fileSize = written == 0 ? 0 : skipped * block + written;
 
     {
         os::InputFile result;  // closed again before the rename
         if (!result.open(temporaryName))
             return fail(c, ExitCode::OutputFailed, "cannot read back " + quoted(temporaryName) + ": " + result.error() + ".");
-        const BlockReader readBlock = [&](uint32_t lba, uint8_t* block) {
-            return uint64_t(lba + 1) * kCookedSectorSize <= fileSize && result.seek(uint64_t(lba) * kCookedSectorSize) &&
-                   result.read(block, kCookedSectorSize) == kCookedSectorSize;
+        uint8_t sector[kRawSectorSize];
+        const BlockReader readBlock = [&](uint32_t lba, uint8_t* volumeBlock) {
+            if (uint64_t(lba + 1) * block > fileSize || !result.seek(uint64_t(lba) * block) ||
+                result.read(sector, size_t(block)) != int64_t(block))
+                return false;
+            std::memcpy(volumeBlock, volumeBytesOf(sector, options.form), kCookedSectorSize);
+            return true;
         };
-        c.iso = checkIso(readBlock, fileSize, uint32_t(skipped));
+        // The volume's blocks, whatever the size of the output's.
+        c.iso = checkIso(readBlock, fileSize / block * kCookedSectorSize, uint32_t(skipped));
     }
     if (!volumeIsWhole(c, written)) return c;
 

@@ -33,6 +33,8 @@ struct ConvertOptions {
     CueChoice cue;  // the cue sheet beside INPUT, none, or one named
     // LBAs listed of each kind of damage: the console shows a few, a report all.
     size_t listedSectors = kMaxListedSectors;
+    SectorForm form = SectorForm::Cooked;  // --raw, --mode2: whole sectors instead of an ISO image
+    std::optional<int> track;  // --track N: this data track instead of the one with the volume
     // Fault injection for tests: the write that would pass this many bytes fails.
     std::optional<uint64_t> failWritesAfterBytes;
 };
@@ -43,7 +45,8 @@ struct Conversion {
     std::string input, output;
     SourcePlan plan;
     StreamStats stats;
-    IsoCheck iso;
+    SectorForm form = SectorForm::Cooked;
+    IsoCheck iso;  // of the volume in the output, whatever its form
     // The track belongs to a later session: the output holds empty blocks before it and
     // a copy of its first blocks (system area, volume descriptors) at the start.
     bool relocatedStart = false;

@@ -46,12 +46,13 @@ struct Directory {
     int depth;
 };
 
-bool xaForm2(const uint8_t* record, size_t length) {
+// The record's XA system use field, or nullptr when it has none.
+const uint8_t* xaField(const uint8_t* record, size_t length) {
     const size_t nameLength = record[32];
     size_t su = 33 + nameLength + ((nameLength + 1) % 2);
-    if (su + 14 > length) return false;
+    if (su + 14 > length) return nullptr;
     const uint8_t* xa = record + su;
-    return xa[6] == 'X' && xa[7] == 'A' && (be16(xa + 4) & kXaForm2);
+    return xa[6] == 'X' && xa[7] == 'A' ? xa : nullptr;
 }
 
 void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_t rootLength) {
@@ -83,7 +84,9 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
                 if (r[25] & kDirectoryFlag) {
                     if (dir.depth < kMaxDepth && extent != dir.extent) queue.push_back({extent, size, path, dir.depth + 1});
                 } else if (c.files.size() < kMaxFiles) {
-                    c.files.push_back({path, extent, (size + kBlock - 1) / kBlock, xaForm2(r, length)});
+                    const uint8_t* xa = xaField(r, length);
+                    c.files.push_back({path, extent, (size + kBlock - 1) / kBlock, xa && (be16(xa + 4) & kXaForm2), size});
+                    if (xa) std::copy(xa, xa + c.files.back().xa.size(), c.files.back().xa.begin());
                     if (extent < c.volumeBlocks)
                         c.contentEnd = std::max(c.contentEnd, std::min(extent + c.files.back().blocks, c.volumeBlocks));
                 }

@@ -2,6 +2,7 @@
 // descriptor fields, sizes, and the directory tree (to name files behind sector numbers).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,10 @@ struct IsoFile {
     uint32_t extent = 0;
     uint32_t blocks = 0;
     bool form2 = false;  // the XA attributes mark its sectors Form 2 (XA audio, video)
+    uint32_t bytes = 0;  // its length as the directory gives it
+    // Its record's CD-XA system use field (group and user id, attributes, "XA", file
+    // number, reserved), all zeros when it has none: a RIFF CDXA file repeats it.
+    std::array<uint8_t, 14> xa{};
 };
 
 // A part of the file tree: a directory's records or a path table.

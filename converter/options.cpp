@@ -5,6 +5,18 @@
 namespace velmora {
 namespace {
 
+void setForm(CommandLine& c, SectorForm form) {
+    if (c.form != SectorForm::Cooked && c.form != form) c.usageError = "give --raw or --mode2, not both";
+    c.form = form;
+}
+
+// A track number as cues write them: 1 to 99, leading zeros allowed.
+std::optional<int> trackNumber(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int n = std::stoi(text);
+    return n >= 1 && n <= 99 ? std::optional<int>(n) : std::nullopt;
+}
+
 struct Option {
     const char* name;   // "--check"
     const char* brief;  // "-t", or nullptr
@@ -24,6 +36,32 @@ const Option kOptions[] = {
      [](CommandLine& c, const std::string& v) { c.cue = {CueChoice::Kind::Named, v}; }},
     {"--no-cue", nullptr, nullptr, "ignore a cue sheet beside INPUT: find the layout from the content",
      [](CommandLine& c, const std::string&) { c.cue = {CueChoice::Kind::None, {}}; }},
+    {"--raw", nullptr, nullptr,
+     "write the data track as 2352-byte raw sectors (sync, header, EDC\nand ECC, as emulators read a .bin) instead "
+     "of an ISO image: Form 2\nsectors (XA audio, video) keep all of their 2324 bytes",
+     [](CommandLine& c, const std::string&) { setForm(c, SectorForm::Raw); }},
+    {"--mode2", nullptr, nullptr, "the same as 2336-byte Mode 2 sectors (no sync and header), as XA\ntools read them",
+     [](CommandLine& c, const std::string&) { setForm(c, SectorForm::Mode2); }},
+    {"--track", nullptr, "N",
+     "convert data track N of the cue sheet or track list (1 to 99)\ninstead of the one that holds the volume",
+     [](CommandLine& c, const std::string& v) {
+         c.track = trackNumber(v);
+         if (!c.track) c.usageError = "--track needs a track number from 1 to 99, not '" + v + "'";
+     }},
+    {"--tracks", nullptr, "DIR",
+     "write every track of INPUT into DIR (made if missing), named after\nthe image: data tracks as checked ISO images "
+     "(with --raw or --mode2\nas .bin), audio tracks as WAV files (44,100 Hz, 16-bit stereo),\n'Game (Track 02).wav', "
+     "and a cue sheet for the set, 'Game.cue'; a\npregap stored in the image starts its own track's file",
+     [](CommandLine& c, const std::string& v) { c.tracksFolder = v; }},
+    {"--bchunk-gaps", nullptr, nullptr,
+     "with --tracks: each audio file from its INDEX 01 to the next track's\nfirst INDEX, as bchunk cuts them: the stored "
+     "pregaps left out, the\ncue sheet giving their length as PREGAP",
+     [](CommandLine& c, const std::string&) { c.bchunkGaps = true; }},
+    {"--extract", nullptr, "DIR",
+     "write the files of INPUT's ISO 9660 volume into DIR (made if\nmissing): each Form 2 file (XA audio, STR and MPEG "
+     "video, a Video\nCD's tracks) whole, as RIFF CDXA with its raw 2352-byte sectors,\nthe others as plain files; the "
+     "verdict names the Form 2 files",
+     [](CommandLine& c, const std::string& v) { c.extractFolder = v; }},
     {"--progress", nullptr, nullptr, "show progress even when standard error is not a console",
      [](CommandLine& c, const std::string&) { c.progress = true; }},
     {"--help", "-h", nullptr, "show this text", [](CommandLine& c, const std::string&) { c.help = true; }},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/sector_stream.h"
 #include "converter/source_plan.h"
 
 namespace velmora {
@@ -17,6 +18,11 @@ struct CommandLine {
     CueChoice cue;                        // --cue FILE, --no-cue
     std::optional<std::string> report;    // --report FILE
     std::optional<std::string> toFolder;  // --to DIR: each INPUT into DIR
+    SectorForm form = SectorForm::Cooked;       // --raw, --mode2: whole sectors, not an ISO image
+    std::optional<int> track;                   // --track N: data track N
+    std::optional<std::string> tracksFolder;    // --tracks DIR: every track into DIR
+    bool bchunkGaps = false;                    // --bchunk-gaps: audio cut as bchunk cuts it
+    std::optional<std::string> extractFolder;   // --extract DIR: the volume's files into DIR
     std::vector<std::string> paths;       // INPUT and OUTPUT, or the INPUTs
     std::string usageError;               // what is wrong with the arguments, if anything
 };

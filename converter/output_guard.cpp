@@ -115,4 +115,26 @@ std::string OutputGuard::cleanUp() {
     return {};
 }
 
+std::string writeThroughGuard(const std::string& input, const std::string& output,
+                              const std::function<std::string(os::OutputFile&)>& fill) {
+    OutputGuard guard(input, output);
+    if (const auto refusal = guard.refusal()) return *refusal;
+    guard.arm();
+    std::string failed;
+    {
+        os::OutputFile file;  // closed before the temporary file is removed or renamed
+        if (const auto failure = guard.createTemporary(file)) {
+            failed = *failure;
+        } else {
+            failed = fill(file);
+            if (failed.empty() && !file.close())
+                failed = "cannot write " + quoted(output) + ": " + file.error() + ". Free some space or choose another disk.";
+        }
+    }
+    if (failed.empty())
+        if (const auto failure = guard.replaceOutput()) failed = *failure;
+    if (!failed.empty()) failed += guard.cleanUp();
+    return failed;
+}
+
 }  // namespace velmora

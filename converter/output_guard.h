@@ -13,6 +13,7 @@
 //    (an earlier run's ISO) is kept exactly as it was, and the message says so.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,5 +56,11 @@ private:
     std::string temporary_;
     bool armed_ = false, done_ = false;
 };
+
+// Writes `output` (beside an image read from `input`) with `fill`, which writes the
+// temporary file and returns "" or what went wrong, under the contract above. Returns ""
+// or the message, with what became of an earlier file there.
+std::string writeThroughGuard(const std::string& input, const std::string& output,
+                              const std::function<std::string(os::OutputFile&)>& fill);
 
 }  // namespace velmora

@@ -122,6 +122,8 @@ struct FolderEntries {
 };
 // The names in `folder`, without "." and ".."; empty when it cannot be read.
 FolderEntries listFolder(const std::string& folder);
+// Makes the folder `path` (its parent must exist); false with `error` set when it cannot.
+bool createFolder(const std::string& path, std::string& error);
 std::optional<std::string> readSmallFile(const std::string& path, size_t limit);
 
 // The long form of a path that may be given in 8.3 short names (Windows); elsewhere

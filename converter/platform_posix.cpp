@@ -260,6 +260,12 @@ FolderEntries listFolder(const std::string& folder) {
     return entries;
 }
 
+bool createFolder(const std::string& path, std::string& error) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    error = errnoText();
+    return false;
+}
+
 namespace detail {
 
 Emptying emptyInHandler(const InterruptCleanup& c) {

@@ -330,6 +330,12 @@ FolderEntries listFolder(const std::string& folder) {
     return entries;
 }
 
+bool createFolder(const std::string& path, std::string& error) {
+    if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
+    error = lastErrorText();
+    return false;
+}
+
 namespace detail {
 
 Emptying emptyInHandler(const InterruptCleanup& c) {

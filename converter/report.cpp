@@ -160,6 +160,12 @@ std::string withThousands(uint64_t n) {
     return s;
 }
 
+std::string minutesAndSeconds(uint64_t sectors) {
+    const uint64_t seconds = sectors / 75;
+    const uint64_t s = seconds % 60;
+    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
 std::vector<std::string> detailLines(const Conversion& c) {
     std::vector<std::string> lines;
     for (const std::string& w : c.plan.warnings) lines.push_back("warning: " + w);
@@ -169,9 +175,7 @@ std::vector<std::string> detailLines(const Conversion& c) {
     const StreamStats& s = c.stats;
     if (s.sectorsAfterTrack > 0)
         lines.push_back("skipped " + sectors(s.sectorsAfterTrack) + " after the data track (" +
-                        std::to_string(s.sectorsAfterTrack / 75 / 60) + ":" +
-                        (s.sectorsAfterTrack / 75 % 60 < 10 ? "0" : "") + std::to_string(s.sectorsAfterTrack / 75 % 60) +
-                        " of audio or other non-data sectors)");
+                        minutesAndSeconds(s.sectorsAfterTrack) + " of audio or other non-data sectors)");
     if (s.partialBytes > 0)
         lines.push_back("warning: ignored " + std::to_string(s.partialBytes) + " bytes at the end: a partial sector");
     if (c.relocatedStart || c.plan.layout.outputOrigin() != c.plan.layout.firstLba)
@@ -206,8 +210,10 @@ std::vector<std::string> detailLines(const Conversion& c) {
         lines.push_back("the image ends " + sectors(c.iso.missingAtEnd) +
                         " before its volume does: no file lies there, every file is whole");
     if (const uint64_t form2 = kindCount(s, SectorKind::Form2)) {
-        std::string line = sectors(form2) + " in Form 2 (XA audio, video): an ISO image keeps 2048 bytes a sector, so " +
-                           std::to_string(kForm2LostBytes) + " bytes of each are not in it";
+        std::string line = sectors(form2) + " in Form 2 (XA audio, video): " +
+                           (c.form == SectorForm::Cooked ? "an ISO image keeps 2048 bytes a sector, so " +
+                                                               std::to_string(kForm2LostBytes) + " bytes of each are not in it"
+                                                         : std::string("kept whole, 2324 bytes each"));
         const std::vector<std::string> files = form2Files(c);
         if (!files.empty()) line += "; files: " + list(files);
         lines.push_back(line);
@@ -230,12 +236,13 @@ std::string verdictLine(const Conversion& c) {
     std::vector<std::string> doubts;
     if (s.addressJumps) doubts.push_back("sector addresses out of order");
     if (s.unchecked && !noEdcAnywhere(s)) doubts.push_back(sectors(s.unchecked) + " not checked");
-    if (form2) doubts.push_back(sectors(form2) + " of Form 2 cut to 2048 bytes");
+    if (form2 && c.form == SectorForm::Cooked) doubts.push_back(sectors(form2) + " of Form 2 cut to 2048 bytes");
     if (c.iso.missingAtEnd) doubts.push_back("the last " + sectors(c.iso.missingAtEnd) + " of the volume missing");
     if (treeDamaged) doubts.push_back("the file tree damaged");
     const bool clean = bad == 0 && doubts.empty() && c.iso.kind == IsoCheck::Kind::Iso9660 && c.iso.errors.empty();
     std::string what = describe(c.iso);
     if (treeDamaged && what.rfind("valid ", 0) == 0) what.replace(0, 5, "damaged");
+    if (c.form != SectorForm::Cooked) what += " in " + std::to_string(blockBytes(c.form)) + "-byte sectors";
     // A check writes nothing: the line names the image alone.
     const std::string written = c.output.empty() ? "" : " -> " + out;
     std::string line = std::string(clean ? "OK   " : "WARN ") + in + written + ": " + what + ", " +

@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t kMaxHoles = 1u << 16;     // remembered for late sectors; all are counted
 constexpr size_t kMaxListedJumps = 20;
-const uint8_t kEmptyBlock[kCookedSectorSize] = {};
+const uint8_t kEmptyBlock[kRawSectorSize] = {};
 
 void forget(std::vector<int64_t>& list, int64_t lba) {
     const auto it = std::find(list.begin(), list.end(), lba);
@@ -18,8 +18,9 @@ void forget(std::vector<int64_t>& list, int64_t lba) {
 }  // namespace
 
 SectorPlacer::SectorPlacer(int64_t firstLba, int64_t origin, bool openEnded, uint32_t volumeBlocks, const ByteSink& out,
-                           StreamStats& stats)
-    : origin_(origin), openEnded_(openEnded), volumeBlocks_(volumeBlocks), out_(out), stats_(stats),
+                           StreamStats& stats, size_t blockBytes)
+    : origin_(origin), openEnded_(openEnded), volumeBlocks_(volumeBlocks),
+      blockBytes_(std::min(blockBytes, sizeof heldCopy_)), out_(out), stats_(stats),
       next_(firstLba) {}
 
 bool SectorPlacer::add(const SectorEntry& entry) {
@@ -123,7 +124,7 @@ bool SectorPlacer::endChunk() {
     if (!failed_ && !batch_.empty() && !out_.writeBlocks(batch_.data(), batch_.size())) failed_ = true;
     batch_.clear();
     if (holding_ && held_.data != heldCopy_) {
-        std::memcpy(heldCopy_, held_.data, sizeof heldCopy_);
+        std::memcpy(heldCopy_, held_.data, blockBytes_);
         held_.data = heldCopy_;
     }
     return !failed_;

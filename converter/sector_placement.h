@@ -21,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "converter/ecc.h"
 #include "converter/sector_stream.h"
 
 namespace velmora {
@@ -43,8 +44,9 @@ public:
     // `openEnded`: no cue says where the track ends, so fill records after the volume's
     // end (`volumeBlocks`, 0 when unknown) end it, as do those that nothing readable
     // follows.
+    // Each block of the output is `blockBytes` long (a hole is as many zero bytes).
     SectorPlacer(int64_t firstLba, int64_t origin, bool openEnded, uint32_t volumeBlocks, const ByteSink& out,
-                 StreamStats& stats);
+                 StreamStats& stats, size_t blockBytes = 2048);
 
     // The next sector in file order. False when the track has ended before it (nothing
     // from here on is data).
@@ -67,13 +69,14 @@ private:
     const int64_t origin_;
     const bool openEnded_;
     const uint32_t volumeBlocks_;
+    const size_t blockBytes_;
     const ByteSink& out_;
     StreamStats& stats_;
     int64_t next_;            // the LBA the next placed sector gets
     uint64_t pendingFills_ = 0;  // fill records not yet placed: holes, or the track's end
     bool holding_ = false;
     SectorEntry held_;        // waits for the next sector to confirm its address
-    uint8_t heldCopy_[2048];  // its bytes once its chunk is gone
+    uint8_t heldCopy_[kRawSectorSize];  // its bytes once its chunk is gone
     std::vector<const uint8_t*> batch_;  // blocks not yet written, LBA next_ - size ...
     std::map<int64_t, Hole> holes_;      // bounded: where a late sector may still go
     bool failed_ = false, ended_ = false;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kMaxForm2Runs = 100000;
 constexpr int k2336DataInRaw = 16;  // a 2336-byte sector is a raw one from byte 16 on
+constexpr int kForm1DataIn2336 = 8;  // after the subheader and its copy
 
 // Joins `run` to the last run when it follows on from it.
 void rememberForm2(std::vector<SectorRun>& runs, const SectorRun& run) {
@@ -56,9 +57,9 @@ public:
         StreamStats stats;              // of this chunk's data sectors
     };
 
-    SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots)
+    SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots, SectorForm form)
         : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), bufferSectors_(bufferSectors),
-          openEnded_(!plan.trackSectors), plans_(slots) {
+          openEnded_(!plan.trackSectors), form_(form), plans_(slots) {
         for (ChunkPlan& p : plans_) p.notes.resize(bufferSectors);
     }
 
@@ -144,7 +145,7 @@ private:
             note.vouched = found.kind == SectorKind::Mode1 && found.health != SectorHealth::Unchecked;
         }
         note.kind = found.kind;
-        note.offset = uint32_t(userDataOffset(found.kind) - (headerless ? k2336DataInRaw : 0));
+        note.offset = uint32_t(outputOffset(found.kind) - (headerless ? k2336DataInRaw : 0));
         return true;
     }
 
@@ -152,6 +153,16 @@ private:
     // sync and header, which the source keeps as read, unless the image stores none.
     size_t sealedOffset(SectorKind kind) const {
         return kind == SectorKind::Mode1 || layout_.sectorSize == 2336 ? 0 : kSyncSize + 4;
+    }
+
+    // Where the bytes that the output keeps begin in a raw sector of `kind`.
+    int outputOffset(SectorKind kind) const {
+        switch (form_) {
+            case SectorForm::Raw: return 0;
+            case SectorForm::Mode2: return k2336DataInRaw;
+            case SectorForm::Cooked: break;
+        }
+        return userDataOffset(kind);
     }
 
     // The LBA in the header when its BCD is valid, else kNoAddress.
@@ -169,14 +180,37 @@ private:
     const Layout& layout_;
     const size_t stride_, bufferSectors_;
     const bool openEnded_;
+    const SectorForm form_;
     std::vector<ChunkPlan> plans_;
 };
 
 }  // namespace
 
+int blockBytes(SectorForm form) {
+    switch (form) {
+        case SectorForm::Raw: return kRawSectorSize;
+        case SectorForm::Mode2: return kRawSectorSize - k2336DataInRaw;
+        case SectorForm::Cooked: break;
+    }
+    return kCookedSectorSize;
+}
+
+const uint8_t* volumeBytesOf(const uint8_t* block, SectorForm form) {
+    switch (form) {
+        case SectorForm::Raw: return block + userDataOffset(classify(block));
+        case SectorForm::Mode2: return block + kForm1DataIn2336;
+        case SectorForm::Cooked: break;
+    }
+    return block;
+}
+
+int64_t outputOrigin(const Layout& layout, SectorForm form) {
+    return form == SectorForm::Cooked ? layout.outputOrigin() : layout.firstLba;
+}
+
 std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
-                                           ReadAheadThread thread) {
+                                           ReadAheadThread thread, SectorForm form) {
     const Layout& layout = plan.layout;
     const uint64_t stride = uint64_t(layout.sectorSize);
     const uint64_t fileSize = input.size();
@@ -196,8 +230,11 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
-    SectorChecker checker(plan, bufferSectors, kReadAheadBuffers);
-    SectorPlacer placer(layout.firstLba, layout.outputOrigin(), !plan.trackSectors, layout.volumeEnd(), sink, found);
+    SectorChecker checker(plan, bufferSectors, kReadAheadBuffers, form);
+    // Whole sectors count their blocks from the track's start, an ISO image as its volume does.
+    const int64_t origin = outputOrigin(layout, form), shift = origin - layout.outputOrigin();
+    const uint32_t volumeEnd = uint32_t(std::max<int64_t>(0, int64_t(layout.volumeEnd()) - shift));
+    SectorPlacer placer(layout.firstLba, origin, !plan.trackSectors, volumeEnd, sink, found, size_t(blockBytes(form)));
     uint64_t done = 0, after = 0;
     {
         ReadAhead::Prepare check;

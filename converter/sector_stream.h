@@ -25,6 +25,17 @@ constexpr size_t kDefaultBufferSectors = 256;
 constexpr size_t kReadAheadBuffers = 4;  // being read, being checked (two), being written
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
 
+// What each data sector becomes in the output: its 2048 user bytes (an ISO image), the
+// whole 2352-byte sector, or the 2336 bytes after sync and header (Mode 2 as emulators
+// and XA tools read it). Only the first cuts Form 2 sectors short.
+enum class SectorForm { Cooked, Raw, Mode2 };
+int blockBytes(SectorForm form);
+// Where `block`, one block of the output in `form`, keeps the 2048 bytes of the volume.
+const uint8_t* volumeBytesOf(const uint8_t* block, SectorForm form);
+// The LBA that the output's first block holds. Only an ISO image is moved to where a
+// later session's directory expects it; whole sectors keep the track as it lies.
+int64_t outputOrigin(const Layout& layout, SectorForm form);
+
 struct SectorRun {
     int64_t firstLba;
     uint64_t count;
@@ -79,10 +90,12 @@ using ProgressSink = std::function<void(uint64_t bytesDone, uint64_t bytesTotal)
 // where starting the thread costs more than it can gain.
 enum class ReadAheadThread { WhereCoresAllow, Never };
 
-// Reads the data track that `plan` describes from `input` and hands the ISO's bytes to
-// `sink`; `bufferSectors` sectors at a time (1 and 7 in tests, the default otherwise).
+// Reads the data track that `plan` describes from `input` and hands each sector in `form`
+// to `sink` (blocks of blockBytes(form)); `bufferSectors` sectors at a time (1 and 7 in
+// tests, the default otherwise).
 std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
-                                           ReadAheadThread thread = ReadAheadThread::WhereCoresAllow);
+                                           ReadAheadThread thread = ReadAheadThread::WhereCoresAllow,
+                                           SectorForm form = SectorForm::Cooked);
 
 }  // namespace velmora

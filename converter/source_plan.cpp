@@ -38,12 +38,6 @@ PlanResult failure(ExitCode code, const std::vector<std::string>& inputs, std::s
     return r;
 }
 
-std::string minutesAndSeconds(uint64_t sectors) {
-    const uint64_t seconds = sectors / 75;
-    const uint64_t s = seconds % 60;
-    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
-}
-
 struct Sample {
     os::ReadBuffer head{0};
     uint8_t tail[kContainerTailBytes] = {};
@@ -134,20 +128,20 @@ std::string skippedBefore(uint64_t bytes) {
            minutesAndSeconds(sectors) + " of audio or other non-data sectors)";
 }
 
-PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer);
-PlanResult planFromCdi(const std::string& path, const cdi::Footer& footer);
-PlanResult planFromCcd(const std::string& ccdPath);
-PlanResult planFromMds(const std::string& mdsPath);
+PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer, std::optional<int> wanted);
+PlanResult planFromCdi(const std::string& path, const cdi::Footer& footer, std::optional<int> wanted);
+PlanResult planFromCcd(const std::string& ccdPath, std::optional<int> wanted);
+PlanResult planFromMds(const std::string& mdsPath, std::optional<int> wanted);
 uint64_t imageSize(const std::string& path);
 
-PlanResult planFromContent(const std::string& path) {
+PlanResult planFromContent(const std::string& path, std::optional<int> wanted) {
     Sample s;
     Detection d = sampleAndDetect(path, 0, s);
     if (!s.error.empty()) return failure(ExitCode::InputUnusable, s.error);
-    if (const auto footer = nrg::findFooter(s.tail, s.tailSize, s.fileSize)) return planFromNrg(path, *footer);
-    if (const auto footer = cdi::findFooter(s.tail, s.tailSize, s.fileSize)) return planFromCdi(path, *footer);
-    if (ccd::isDescriptor(s.head.data(), s.head.size())) return planFromCcd(path);
-    if (mds::isDescriptor(s.head.data(), s.head.size())) return planFromMds(path);
+    if (const auto footer = nrg::findFooter(s.tail, s.tailSize, s.fileSize)) return planFromNrg(path, *footer, wanted);
+    if (const auto footer = cdi::findFooter(s.tail, s.tailSize, s.fileSize)) return planFromCdi(path, *footer, wanted);
+    if (ccd::isDescriptor(s.head.data(), s.head.size())) return planFromCcd(path, wanted);
+    if (mds::isDescriptor(s.head.data(), s.head.size())) return planFromMds(path, wanted);
     if (const char* name = foreignContainer(s.head.data(), s.head.size(), s.tail, s.tailSize))
         return failure(ExitCode::NotAnImage, quoted(path) + " is not a raw CD image but " + name + ".");
     const uint64_t fileSize = s.fileSize;
@@ -171,6 +165,9 @@ PlanResult planFromContent(const std::string& path) {
                            quoted(path) + " holds no data track: no sector sync anywhere in it and no ISO 9660 or UDF "
                                           "descriptor in its first 4 MiB (an audio CD, or not a CD image). Give its .cue if it has one.");
     }
+    if (wanted)
+        return failure(ExitCode::Usage, quoted(path) + " comes with no cue sheet or track list to number its tracks: "
+                                                      "give its .cue as INPUT, or leave out --track.");
     PlanResult r;
     r.found = true;
     r.plan.imagePath = path;
@@ -280,6 +277,20 @@ Survey survey(const cue::Sheet& sheet, const cue::LayoutResult& tracks, const st
     return found;
 }
 
+// Every track of a sheet, where it lies and whether it is audio, as `found` sorted them.
+std::vector<PlannedTrack> plannedTracks(const cue::Sheet& sheet, const cue::LayoutResult& tracks,
+                                        const std::vector<ResolvedFile>& files, const Survey& found) {
+    std::vector<PlannedTrack> all;
+    for (size_t i = 0; i < tracks.tracks.size(); ++i) {
+        const cue::TrackExtent& t = tracks.tracks[i];
+        const bool data = std::any_of(found.data.begin(), found.data.end(), [&](const DataTrack& d) { return d.track == i; });
+        all.push_back({t.number, !data, files[t.file].path, t.offset, t.sectors, t.gapSectors, sheet.tracks[i].pregapFrames,
+                       sheet.tracks[i].postgapFrames, cue::sectorSize(t.type), cue::name(sheet.tracks[i].type),
+                       sheet.files[t.file].type == "MOTOROLA"});
+    }
+    return all;
+}
+
 // The data track holding the volume descriptors, not simply the first one.
 const DataTrack* chooseDataTrack(const Survey& found) {
     const DataTrack* chosen = nullptr;
@@ -299,6 +310,33 @@ std::optional<cue::Resolution> encodedFile(const std::string& fileName, const st
     return std::nullopt;
 }
 
+std::string trackNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// A data track asked for by number that holds neither a volume nor sectors with sync (a
+// Video CD's MPEG track in 2336-byte sectors): read as its cue or track list declares it.
+Detection declaredLayout(const Detection& found, int sectorSize) {
+    if (found.failure != DetectFailure::NoDataTrack || (sectorSize != 2336 && sectorSize != kCookedSectorSize)) return found;
+    Detection d;
+    d.layout.sectorSize = sectorSize;
+    d.layout.dataOffset = sectorSize == 2336 ? 8 : 0;
+    return d;
+}
+
+// Why the track asked for cannot be converted: it is audio, or there is no such data track.
+std::string audioTrackRefusal(const std::string& descriptor, int number) {
+    return "track " + trackNumber(number) + " of " + quoted(descriptor) +
+           " is audio: --tracks DIR writes it as a WAV file with the other tracks.";
+}
+
+std::string missingTrackRefusal(const std::string& descriptor, int number, const std::vector<PlannedTrack>& tracks) {
+    for (const PlannedTrack& t : tracks)
+        if (t.number == number)
+            return "track " + trackNumber(number) + " of " + quoted(descriptor) + " holds no readable data sectors.";
+    std::string listed;
+    for (const PlannedTrack& t : tracks) listed += (listed.empty() ? "" : ", ") + trackNumber(t.number);
+    return quoted(descriptor) + " has no track " + trackNumber(number) + " (its tracks: " + listed + ").";
+}
+
 // The size of the image a file holds: an ECM file's is that of what it decodes to.
 uint64_t imageSize(const std::string& path) {
     ImageSource source;
@@ -306,31 +344,36 @@ uint64_t imageSize(const std::string& path) {
 }
 
 // The track to convert among those a descriptor lists: the data track that holds the
-// volume descriptors, not simply the first. `r` holds what the descriptor's reading
-// gathered so far (inputs, warnings, notes).
+// volume descriptors, not simply the first, or the one `wanted`. `r` holds what the
+// descriptor's reading gathered so far (inputs, warnings, notes).
 PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const DescribedImage& image,
-                          const std::string* requiredImage, PlanResult r) {
+                          std::optional<int> wanted, PlanResult r) {
     r.found = true;
     SourcePlan& plan = r.plan;
     for (const std::string& w : image.warnings) plan.warnings.push_back(quoted(descriptor) + ": " + w);
     const DescribedTrack* chosen = nullptr;
     Detection chosenDetection;
     for (const DescribedTrack& t : image.tracks) {
+        const int size = t.sectorSize > 0 ? t.sectorSize : 2352;
+        plan.trackExtents.push_back({t.number, t.audio, image.files[t.file], t.offset, t.bytes / uint64_t(size), 0, 0, 0, size, t.type});
         if (t.audio) {
             ++plan.audioTracks;
-            plan.audioSectors += t.bytes / uint64_t(t.sectorSize > 0 ? t.sectorSize : 2352);
+            plan.audioSectors += t.bytes / uint64_t(size);
+            if (wanted == t.number) return failure(ExitCode::Usage, r.inputs, audioTrackRefusal(descriptor, t.number));
             continue;
         }
-        if (chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
+        if (wanted ? wanted != t.number : chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
         Sample s;
-        const Detection d = sampleAndDetect(image.files[t.file], t.offset, s);
+        Detection d = sampleAndDetect(image.files[t.file], t.offset, s);
         if (!s.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, s.error);
+        if (wanted) d = declaredLayout(d, t.sectorSize);
         if (d.failure != DetectFailure::None) continue;
         if (!chosen || d.layout.mark != FileSystemMark::None) {
             chosen = &t;
             chosenDetection = d;
         }
     }
+    if (wanted && !chosen) return failure(ExitCode::Usage, r.inputs, missingTrackRefusal(descriptor, *wanted, plan.trackExtents));
     if (!chosen) {
         if (plan.audioTracks == int(image.tracks.size()))
             return failure(ExitCode::NotAnImage, r.inputs, quoted(descriptor) + " lists only audio (" + std::to_string(plan.audioTracks) +
@@ -339,12 +382,7 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
         return failure(ExitCode::NotAnImage, r.inputs, "no data track of " + quoted(descriptor) +
                                                            " holds readable sectors: the image does not match its " + kind + ".");
     }
-    const std::string& chosenFile = image.files[chosen->file];
-    if (requiredImage && os::sameFile(*requiredImage, chosenFile) != true) {
-        r.found = false;  // a descriptor of the same name that describes other files
-        return r;
-    }
-    plan.imagePath = chosenFile;
+    plan.imagePath = image.files[chosen->file];
     plan.trackOffset = chosen->offset;
     plan.layout = chosenDetection.layout;
     if (chosen->sectorSize != 0 && chosen->sectorSize != plan.layout.sectorSize)
@@ -369,22 +407,22 @@ PlanResult unreadableDescriptor(const std::string& path, const std::string& form
                                                      ": it cannot be converted; make it again from the disc.");
 }
 
-PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer) {
+PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer, std::optional<int> wanted) {
     const std::string format = "Nero NRG (version " + std::to_string(footer.version) + ")";
     const Description d = nrg::read(path, footer);
     if (!d.image) return unreadableDescriptor(path, format, d.error);
     PlanResult r;
     r.plan.notes.push_back("tracks from the " + format + " chunk list");
-    return planFromTracks(path, format + " track list", *d.image, nullptr, std::move(r));
+    return planFromTracks(path, format + " track list", *d.image, wanted, std::move(r));
 }
 
-PlanResult planFromCdi(const std::string& path, const cdi::Footer& footer) {
+PlanResult planFromCdi(const std::string& path, const cdi::Footer& footer, std::optional<int> wanted) {
     const std::string format = "DiscJuggler CDI (version " + std::string(footer.version == 35 ? "3.5" : std::to_string(footer.version)) + ")";
     const Description d = cdi::read(path, footer);
     if (!d.image) return unreadableDescriptor(path, format, d.error);
     PlanResult r;
     r.plan.notes.push_back("tracks from the " + format + " descriptor");
-    return planFromTracks(path, format + " track list", *d.image, nullptr, std::move(r));
+    return planFromTracks(path, format + " track list", *d.image, wanted, std::move(r));
 }
 
 // The file beside `path` with the same stem and extension `extension` in any case.
@@ -417,7 +455,7 @@ bool describesItself(const std::string& path) {
 
 std::string withoutExtension(const std::string& path) { return paths::join(paths::folderOf(path), paths::stemOf(path)); }
 
-PlanResult planFromMds(const std::string& mdsPath) {
+PlanResult planFromMds(const std::string& mdsPath, std::optional<int> wanted) {
     const std::string format = "Alcohol MDS";
     const auto bytes = os::readSmallFile(mdsPath, mds::kMaxDescriptorBytes);
     if (!bytes) return unreadableDescriptor(mdsPath, format, "it cannot be read or is over 4 MiB");
@@ -445,7 +483,7 @@ PlanResult planFromMds(const std::string& mdsPath) {
     PlanResult r;
     r.inputs = {mdsPath, *image};
     r.plan.notes.push_back("tracks from the Alcohol descriptor " + quoted(paths::nameOf(mdsPath)));
-    return planFromTracks(mdsPath, "Alcohol descriptor", *d.image, nullptr, std::move(r));
+    return planFromTracks(mdsPath, "Alcohol descriptor", *d.image, wanted, std::move(r));
 }
 
 bool isEcm(const std::string& path) {
@@ -454,7 +492,7 @@ bool isEcm(const std::string& path) {
     return file.open(path) && file.read(magic, 4) == 4 && ecm::hasMagic(magic, 4);
 }
 
-PlanResult planFromCcd(const std::string& ccdPath) {
+PlanResult planFromCcd(const std::string& ccdPath, std::optional<int> wanted) {
     const std::string format = "CloneCD";
     const auto text = os::readSmallFile(ccdPath, ccd::kMaxDescriptorBytes);
     if (!text) return unreadableDescriptor(ccdPath, format, "it cannot be read or is over 1 MiB");
@@ -473,7 +511,7 @@ PlanResult planFromCcd(const std::string& ccdPath) {
     r.inputs = {ccdPath, *img};
     if (const auto sub = sibling(ccdPath, ".sub")) r.inputs.push_back(*sub);
     r.plan.notes.push_back("tracks from the CloneCD descriptor " + quoted(paths::nameOf(ccdPath)));
-    return planFromTracks(ccdPath, "CloneCD descriptor", *d.image, nullptr, std::move(r));
+    return planFromTracks(ccdPath, "CloneCD descriptor", *d.image, wanted, std::move(r));
 }
 
 // The cue sheet beside an image file; game.bin.ecm goes with game.cue, as game.bin would.
@@ -481,13 +519,12 @@ std::optional<std::string> cueBeside(const std::string& input) {
     return isEcm(input) ? sibling(withoutExtension(os::longPathName(input)), ".cue") : sibling(input, ".cue");
 }
 
-std::string trackNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 // `requiredImage`: the data track must lie in this file, else nothing is found (a cue
 // of the same name that describes other files). `onlyFile`: the file that the FILE line
 // of a one-file sheet stands for, whatever name it gives (a sheet named on the command
 // line for an image that has been renamed since).
-PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage, const std::string* onlyFile) {
+PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage, const std::string* onlyFile,
+                       std::optional<int> wanted) {
     const auto text = os::readSmallFile(cuePath, kMaxCueBytes);
     if (!text) return failure(ExitCode::BadCue, "cannot read the cue sheet " + quoted(cuePath) + " (missing, unreadable or over 1 MiB).");
     const cue::ParseResult parsed = cue::parse(*text);
@@ -539,7 +576,18 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
 
     Survey found = survey(sheet, tracks, files);
     if (!found.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, found.error);
+    plan.trackExtents = plannedTracks(sheet, tracks, files, found);
     const DataTrack* chosen = chooseDataTrack(found);
+    if (wanted) {
+        chosen = nullptr;
+        for (DataTrack& t : found.data)
+            if (sheet.tracks[t.track].number == *wanted) t.detection = declaredLayout(t.detection, cue::sectorSize(sheet.tracks[t.track].type));
+        for (const DataTrack& t : found.data)
+            if (sheet.tracks[t.track].number == *wanted && t.detection.failure == DetectFailure::None) chosen = &t;
+        for (const PlannedTrack& t : plan.trackExtents)
+            if (t.number == *wanted && t.audio) return failure(ExitCode::Usage, r.inputs, audioTrackRefusal(cuePath, t.number));
+        if (!chosen) return failure(ExitCode::Usage, r.inputs, missingTrackRefusal(cuePath, *wanted, plan.trackExtents));
+    }
     if (!chosen) {
         if (found.data.empty())
             return failure(ExitCode::NotAnImage, r.inputs, quoted(cuePath) + " lists only audio (" + std::to_string(found.audioTracks) +
@@ -573,6 +621,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
         }
     }
     for (const cue::Message& w : tracks.warnings) plan.warnings.push_back(quoted(cuePath) + ": " + w.text);
+    plan.trackExtents = plannedTracks(sheet, tracks, files, found);
 
     const cue::TrackExtent& extent = tracks.tracks[k];
     plan.imagePath = files[extent.file].path;
@@ -608,8 +657,8 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
 std::optional<std::string> siblingCue(const std::string& image) { return sibling(image, ".cue"); }
 
 // INPUT with the cue sheet named for it: the sheet must lead to INPUT.
-PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input) {
-    PlanResult r = planFromCue(cuePath, &input, &input);
+PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input, std::optional<int> track) {
+    PlanResult r = planFromCue(cuePath, &input, &input, track);
     if (!r.found && r.code == ExitCode::Ok)
         r = failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " does not describe " + quoted(input) +
                                                     ": its data track lies in another file. Name the cue sheet of this image.");
@@ -617,7 +666,7 @@ PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input
     return r;
 }
 
-PlanResult planSource(const std::string& input, const CueChoice& cue) {
+PlanResult planSource(const std::string& input, const CueChoice& cue, std::optional<int> track) {
     const os::PathStatus st = os::status(input);
     if (!st.error.empty()) return failure(ExitCode::InputUnusable, "cannot examine " + quoted(input) + ": " + st.error + ".");
     if (st.kind == os::PathKind::Missing)
@@ -632,24 +681,24 @@ PlanResult planSource(const std::string& input, const CueChoice& cue) {
     if (isCue && cue.kind != CueChoice::Kind::Beside) {
         r = failure(ExitCode::Usage, quoted(input) + " is a cue sheet itself: --cue and --no-cue go with the image file it describes.");
     } else if (isCue) {
-        r = planFromCue(input, nullptr, nullptr);
+        r = planFromCue(input, nullptr, nullptr, track);
     } else if (describesItself(input)) {
-        r = planFromContent(input);  // its own track list wins over a cue of the same name
+        r = planFromContent(input, track);  // its own track list wins over a cue of the same name
     } else if (const auto ccd = siblingDescriptor(input, ".ccd", ccd::isDescriptor)) {
-        r = planFromCcd(*ccd);  // the .img or the .sub of a CloneCD set
+        r = planFromCcd(*ccd, track);  // the .img or the .sub of a CloneCD set
     } else if (const auto mds = siblingDescriptor(input, ".mds", mds::isDescriptor)) {
-        r = planFromMds(*mds);  // the .mdf of an Alcohol pair
+        r = planFromMds(*mds, track);  // the .mdf of an Alcohol pair
     } else if (cue.kind == CueChoice::Kind::Named) {
-        r = planFromNamedCue(cue.path, input);
+        r = planFromNamedCue(cue.path, input, track);
     } else if (const auto beside = cue.kind == CueChoice::Kind::None ? std::nullopt : cueBeside(input)) {
-        r = planFromCue(*beside, &input, nullptr);
+        r = planFromCue(*beside, &input, nullptr, track);
         if (!r.found && r.code == ExitCode::Ok) {
-            r = planFromContent(input);
+            r = planFromContent(input, track);
             if (r.found) r.plan.warnings.push_back(quoted(*beside) + " describes other files: ignored it");
         }
         r.inputs.push_back(*beside);
     } else {
-        r = planFromContent(input);
+        r = planFromContent(input, track);
     }
     r.inputs.push_back(input);
     return r;

@@ -31,6 +31,20 @@ struct ListedTrack {
     std::string skipped;  // why it is not converted: "audio", "data: <what it holds>"
 };
 
+// One track of the disc as its cue sheet or track list gives it, for writing every track.
+struct PlannedTrack {
+    int number = 0;
+    bool audio = false;
+    std::string path;          // the file that holds it
+    uint64_t offset = 0;       // of its INDEX 01 in that file
+    uint64_t sectors = 0;      // from INDEX 01 to the next track's first INDEX or the file's end
+    uint64_t gapSectors = 0;   // stored before `offset`: INDEX 00 to INDEX 01
+    uint32_t pregapFrames = 0, postgapFrames = 0;  // PREGAP and POSTGAP: silence not in the file
+    int sectorSize = 2352;
+    std::string type;          // as the cue or track list names it, e.g. "MODE2/2352"
+    bool bigEndian = false;    // audio samples in a FILE typed MOTOROLA
+};
+
 struct SourcePlan {
     std::string imagePath;        // the file to read
     std::string cuePath;          // empty when no cue sheet was used
@@ -41,6 +55,7 @@ struct SourcePlan {
     int audioTracks = 0;
     uint64_t audioSectors = 0;
     std::vector<ListedTrack> tracks;  // every track a cue sheet or descriptor lists; else empty
+    std::vector<PlannedTrack> trackExtents;  // where every track lies, for writing every track
     std::vector<std::string> warnings;
     std::vector<std::string> notes;  // which file a cue's FILE line led to, and why; what is not converted
 };
@@ -60,7 +75,9 @@ struct CueChoice {
     std::string path;  // of the named sheet
 };
 
-PlanResult planSource(const std::string& input, const CueChoice& cue = {});
+// The data track to convert is the one that holds the volume descriptors, or `track`
+// when it is given (a track number of the cue or track list).
+PlanResult planSource(const std::string& input, const CueChoice& cue = {}, std::optional<int> track = std::nullopt);
 
 // The cue sheet beside `image` with the same stem in any case, if there is one.
 std::optional<std::string> siblingCue(const std::string& image);

@@ -38,6 +38,8 @@ set(velmora_core_sources
   sector_stream.cpp
   source_plan.cpp
   sync_scan.cpp
+  track_export.cpp
+  volume_extract.cpp
   wave_file.cpp)
 if(WIN32)
   list(APPEND velmora_core_sources platform_windows.cpp)

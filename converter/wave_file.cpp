@@ -30,7 +30,23 @@ std::string formatProblem(const uint8_t* fmt) {
            "-bit audio, not CD audio (44,100 Hz, stereo, 16-bit): its length in CD frames is approximate";
 }
 
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
 }  // namespace
+
+void writeWaveHeader(uint64_t sampleBytes, uint8_t (&h)[kWaveHeaderBytes]) {
+    // fmt: PCM, 2 channels, 44,100 Hz, 176,400 bytes a second, 4 bytes a frame, 16 bits.
+    static const uint8_t kFormat[24] = {'f', 'm', 't', ' ', 16, 0,    0,    0, 1, 0, 2, 0,
+                                        0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, uint32_t(kWaveHeaderBytes - 8 + sampleBytes));
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, kFormat, sizeof kFormat);
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, uint32_t(sampleBytes));
+}
 
 WaveData findWaveData(const ByteReader& read, uint64_t fileSize) {
     WaveData w;

@@ -1,6 +1,7 @@
-// Where the samples of a RIFF WAVE file lie: cue sheets name WAVE files for audio
-// tracks, and a track's INDEX times count from the first sample, not from the file's
-// first byte (the RIFF header and any chunks before the samples are not audio).
+// RIFF WAVE files: where the samples of one lie, and the header of one to write. Cue
+// sheets name WAVE files for audio tracks, and a track's INDEX times count from the first
+// sample, not from the file's first byte (the RIFF header and any chunks before the
+// samples are not audio).
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,10 @@ struct WaveData {
 WaveData findWaveData(const ByteReader& read, uint64_t fileSize);
 
 constexpr int kMaxWaveChunks = 64;
+
+// The 44 bytes before `sampleBytes` bytes of CD audio (44,100 Hz, 16-bit, stereo, PCM,
+// little-endian) in a RIFF WAVE file: the header every player reads.
+constexpr size_t kWaveHeaderBytes = 44;
+void writeWaveHeader(uint64_t sampleBytes, uint8_t (&header)[kWaveHeaderBytes]);
 
 }  // namespace velmora

@@ -32,7 +32,8 @@ class Completion(CliCase):
         for name in ("game.bin", "game.cue", "disc.nrg", "old.iso", "notes.txt", "report.json"):
             (self.folder / name).touch()
         (self.folder / "isos").mkdir()
-        options = ["--check", "--cue", "--help", "--no-cue", "--progress", "--report", "--to", "--version"]
+        options = ["--bchunk-gaps", "--check", "--cue", "--extract", "--help", "--mode2", "--no-cue", "--progress", "--raw",
+                   "--report", "--to", "--track", "--tracks", "--version"]
         table = [
             ("velmora --", options),
             ("velmora --c", ["--check", "--cue"]),
@@ -41,6 +42,9 @@ class Completion(CliCase):
             ("velmora --cue ", ["game.cue", "isos"]),
             ("velmora --to ", ["isos"]),
             ("velmora -t i", ["isos"]),
+            ("velmora --tracks ", ["isos"]),
+            ("velmora --extract=i", ["isos"]),
+            ("velmora --track ", []),
             ("velmora --report ", ["disc.nrg", "game.bin", "game.cue", "isos", "notes.txt", "old.iso", "report.json"]),
             ("velmora --report=r", ["report.json"]),
         ]
@@ -50,7 +54,7 @@ class Completion(CliCase):
 
     def test_every_long_option_of_help_is_offered(self):
         help_text = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, check=True).stdout
-        listed = sorted(set(re.findall(r"(?m)^\s+(?:-\w, )?(--[a-z][a-z-]*)", help_text)))
+        listed = sorted(set(re.findall(r"(?m)^\s+(?:-\w, )?(--[a-z][a-z0-9-]*)", help_text)))
         self.assertIn("--report", listed)
         self.assertEqual(self.complete("velmora --"), listed)
 

@@ -14,26 +14,10 @@
 namespace velmora {
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-std::string contents(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
-    std::fclose(f);
-    return s;
-}
+using Outcome = testing::CliOutcome;
 
 Outcome run(const std::vector<std::string>& args, const ConvertFunction& convert = convertImage) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int code = runCommandLine(args, out, err, false, convert);
-    return {code, contents(out), contents(err)};
+    return testing::runCli(args, convert);
 }
 
 // 60 Mode 1 sectors of a volume named MY_GAME, raw 2352.
@@ -108,7 +92,7 @@ TEST(ProgressLine, DrawsOnOneLineAndClearsItAtTheEnd) {
     line.update(0, 2000000);
     line.update(0, 2000000);  // nothing new: not drawn again
     line.finish();
-    const std::string text = contents(f);
+    const std::string text = testing::contentsOf(f);
     EXPECT_EQ(std::count(text.begin(), text.end(), '%'), 1) << text;
     EXPECT_EQ(text.rfind("\r  0%  0 / 2 MB", 0), 0u) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << "progress must stay on its line";

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "converter/cli.h"
 
 namespace velmora::testing {
 
@@ -78,6 +81,29 @@ struct RowName {
     const auto var##Found = ::velmora::testing::sharedData(name);                                 \
     if (!var##Found) GTEST_SKIP() << "shared test data " << name << " is absent: row skipped"; \
     const std::string var = *var##Found
+
+// What the command line printed and returned, run inside the test (no console).
+struct CliOutcome {
+    int code;
+    std::string out, err;
+};
+
+inline std::string contentsOf(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+    std::fclose(f);
+    return s;
+}
+
+inline CliOutcome runCli(const std::vector<std::string>& args, const ConvertFunction& convert = convertImage) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int code = runCommandLine(args, out, err, false, convert);
+    return {code, contentsOf(out), contentsOf(err)};
+}
 
 inline bool haveTool(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
