@@ -24,37 +24,51 @@ void rememberForm2(std::vector<SectorRun>& runs, const SectorRun& run) {
     }
 }
 
-// Adds the findings of the next chunk to those of the chunks before it.
-void merge(StreamStats& into, const StreamStats& chunk) {
-    for (size_t k = 0; k < into.byKind.size(); ++k) into.byKind[k] += chunk.byKind[k];
-    into.repaired += chunk.repaired;
-    into.damaged += chunk.damaged;
-    into.unchecked += chunk.unchecked;
-    for (int64_t lba : chunk.repairedLbas) into.list(into.repairedLbas, lba);
-    for (int64_t lba : chunk.damagedLbas) into.list(into.damagedLbas, lba);
-    for (int64_t lba : chunk.uncheckedLbas) into.list(into.uncheckedLbas, lba);
-    for (const SectorRun& run : chunk.form2Runs) rememberForm2(into.form2Runs, run);
-}
-
 // What the check of one sector leaves for its placing.
 struct SectorNote {
     uint32_t offset = 0;           // of its user bytes in the chunk
     int64_t address = kNoAddress;  // the LBA its header carries, when believable
+    int64_t listed = 0;            // the LBA the report names it by
     bool fill = false;             // a fill record: no sector at all
     bool vouched = false;          // the EDC covers that header
     SectorKind kind = SectorKind::Unknown;
+    SectorHealth health = SectorHealth::Intact;
 };
+
+// Counts a data sector that belongs to the track. Done as sectors are placed, in file
+// order, and not as chunks are checked: where fill records end the track inside a chunk,
+// the sectors after them are not the track's and are not counted.
+void countPlaced(StreamStats& stats, const SectorNote& note) {
+    switch (note.health) {
+        case SectorHealth::Repaired:
+            ++stats.repaired;
+            stats.list(stats.repairedLbas, note.listed);
+            break;
+        case SectorHealth::Damaged:
+            ++stats.damaged;
+            stats.list(stats.damagedLbas, note.listed);
+            break;
+        case SectorHealth::Unchecked:
+            ++stats.unchecked;
+            stats.list(stats.uncheckedLbas, note.listed);
+            break;
+        case SectorHealth::Intact:
+        case SectorHealth::Unreadable:
+            break;
+    }
+    ++stats.byKind[size_t(note.kind)];
+    if (note.kind == SectorKind::Form2) rememberForm2(stats.form2Runs, {note.listed, 1});
+}
 
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
 // 2048 user bytes lie, so that they are written out without being copied together.
 // Two chunks may be checked at once on two threads: all that a check finds goes to its
-// buffer's own plan, and the plans are merged in file order as the chunks are written.
+// buffer's own plan, which is read in file order as the chunks are written.
 class SectorChecker {
 public:
     struct ChunkPlan {
         std::vector<SectorNote> notes;  // of each data sector in the chunk
         size_t dataSectors = 0;         // fewer than the chunk holds: the track ended
-        StreamStats stats;              // of this chunk's data sectors
     };
 
     SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots, SectorForm form)
@@ -67,8 +81,6 @@ public:
     // it is data.
     bool check(size_t slot, uint64_t index, uint8_t* data, size_t size, const std::vector<ecm::SealedSector>& sealed) {
         ChunkPlan& plan = plans_[slot];
-        plan.stats = StreamStats{};
-        plan.stats.listLimit = bufferSectors_;  // a chunk's own: all of them
         const size_t count = size / stride_;
         const int64_t first = int64_t(index * bufferSectors_);
         plan.dataSectors = count;
@@ -80,7 +92,7 @@ public:
             const ecm::SealedSector* sealedHere = nullptr;
             if (seal != sealed.end() && seal->offset < at + stride_ && seal->offset == at + sealedOffset(seal->kind))
                 sealedHere = &*seal;
-            if (!inspect(data + at, first + int64_t(i), sealedHere, plan.stats, note)) {
+            if (!inspect(data + at, first + int64_t(i), sealedHere, note)) {
                 plan.dataSectors = i;
                 return false;
             }
@@ -95,8 +107,7 @@ private:
     // Checks sector `index` of the track in place and notes what its placing needs; false
     // when it is not data: the track has ended (an audio track follows).
     // `sealed`: the source put the sector together itself, with an EDC that matches its data.
-    bool inspect(uint8_t* sector, int64_t index, const ecm::SealedSector* sealed, StreamStats& stats,
-                 SectorNote& note) const {
+    bool inspect(uint8_t* sector, int64_t index, const ecm::SealedSector* sealed, SectorNote& note) const {
         const int64_t lba = layout_.firstLba + index;  // where a good image has it
         note = SectorNote{};
         uint8_t scratch[kRawSectorSize];
@@ -119,32 +130,14 @@ private:
             return true;
         }
         const int64_t header = headerless ? kNoAddress : headerLba(raw);
-        const int64_t listed = header == kNoAddress ? lba : header;
-        switch (found.health) {
-            case SectorHealth::Repaired:
-                ++stats.repaired;
-                stats.list(stats.repairedLbas, listed);
-                if (raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
-                break;
-            case SectorHealth::Damaged:
-                ++stats.damaged;
-                stats.list(stats.damagedLbas, listed);
-                break;
-            case SectorHealth::Unchecked:
-                ++stats.unchecked;
-                stats.list(stats.uncheckedLbas, listed);
-                break;
-            case SectorHealth::Intact:
-            case SectorHealth::Unreadable:
-                break;
-        }
-        ++stats.byKind[size_t(found.kind)];
-        if (found.kind == SectorKind::Form2) rememberForm2(stats.form2Runs, {listed, 1});
+        if (found.health == SectorHealth::Repaired && raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
         if (header != kNoAddress && found.health != SectorHealth::Damaged) {
             note.address = header;
             note.vouched = found.kind == SectorKind::Mode1 && found.health != SectorHealth::Unchecked;
         }
+        note.listed = header == kNoAddress ? lba : header;
         note.kind = found.kind;
+        note.health = found.health;
         note.offset = uint32_t(outputOffset(found.kind) - (headerless ? k2336DataInRaw : 0));
         return true;
     }
@@ -263,13 +256,13 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
             } else {
                 const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
                 data = chunkPlan.dataSectors;
-                merge(found, chunkPlan.stats);
                 for (size_t i = 0; i < data; ++i) {
                     const SectorNote& note = chunkPlan.notes[i];
                     if (!placer.add({note.fill ? nullptr : chunk.data + note.offset, note.address, note.vouched, note.kind})) {
                         data = i;
                         break;
                     }
+                    if (!note.fill) countPlaced(found, note);
                 }
                 if (!placer.endChunk()) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             }

@@ -204,6 +204,32 @@ TEST_F(DumpStructures, AnUnreadableVolumeDescriptorIsNamedAndNothingIsCutShort) 
     EXPECT_EQ(r.out.size(), source.size());
 }
 
+// Without a cue, fill records after the volume's end end the track; whatever follows them
+// (here sectors of the track again, one of them damaged) is not the track's and counts
+// for nothing, wherever a chunk of the read happens to end.
+TEST_F(DumpStructures, SectorsAfterFillRecordsPastTheVolumeAreNotCounted) {
+    const std::vector<uint8_t>& source = FromXorriso::source();
+    const uint64_t blocks = source.size() / 2048;
+    std::vector<uint8_t> image = fixtures::makeRawImage(RawImageRecipe{}, source);
+    const std::vector<uint8_t> again(image.begin(), image.begin() + 5 * 2352);
+    image.resize(image.size() + 3 * 2352, 0);
+    image.insert(image.end(), again.begin(), again.end());
+    image[image.size() - 2 * 2352 + 100] ^= 0xff;
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), image);
+    for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
+        ConvertOptions options;
+        options.bufferSectors = buffer;
+        const Conversion c = convertImage(dir.file("game.bin"), dir.file("out.iso"), options);
+        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+        EXPECT_TRUE(readBytes(dir.file("out.iso")) == source) << "buffer " << buffer;
+        EXPECT_EQ(c.stats.sectors, blocks);
+        EXPECT_EQ(c.stats.byKind[size_t(SectorKind::Mode1)], blocks) << "buffer " << buffer;
+        EXPECT_EQ(c.stats.repaired, 0u) << "buffer " << buffer;
+        EXPECT_EQ(c.stats.sectorsAfterTrack, 8u) << "buffer " << buffer;
+    }
+}
+
 // A later session's volume (an Enhanced CD's data, a second session) counts its
 // addresses from the disc's start: the ISO must open all the same.
 TEST(LaterSession, GivesAnIsoThatOutsideReadersOpen) {
