@@ -73,13 +73,7 @@ std::vector<std::string> form2Files(const Conversion& c) {
     std::vector<std::string> names;
     const int64_t origin = c.plan.layout.outputOrigin();
     for (const IsoFile& f : c.iso.files) {
-        bool holds = f.form2;
-        for (size_t i = 0; !holds && i < c.stats.form2Runs.size(); ++i) {
-            const SectorRun& r = c.stats.form2Runs[i];
-            const int64_t first = r.firstLba - origin;
-            holds = first < int64_t(f.extent) + int64_t(f.blocks) && int64_t(f.extent) < first + int64_t(r.count);
-        }
-        if (holds) names.push_back(f.path);
+        if (f.form2 || c.stats.form2.anyIn(int64_t(f.extent) + origin, f.blocks)) names.push_back(f.path);
     }
     return names;
 }

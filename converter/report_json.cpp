@@ -100,7 +100,7 @@ Json sectorsOf(const Conversion& c) {
 
 Json form2Of(const Conversion& c) {
     Json runs = Json::array();
-    for (const SectorRun& r : c.stats.form2Runs) runs.push_back({{"lba", r.firstLba}, {"count", r.count}});
+    for (const SectorRun& r : c.stats.form2.runs()) runs.push_back({{"lba", r.firstLba}, {"count", r.count}});
     return {{"sectors", c.stats.byKind[size_t(SectorKind::Form2)]},
             {"bytes_not_in_iso_per_sector", kForm2PayloadBytes - kCookedSectorSize},
             {"runs", std::move(runs)},

@@ -11,18 +11,8 @@
 namespace velmora {
 namespace {
 
-constexpr size_t kMaxForm2Runs = 100000;
 constexpr int k2336DataInRaw = 16;  // a 2336-byte sector is a raw one from byte 16 on
 constexpr int kForm1DataIn2336 = 8;  // after the subheader and its copy
-
-// Joins `run` to the last run when it follows on from it.
-void rememberForm2(std::vector<SectorRun>& runs, const SectorRun& run) {
-    if (!runs.empty() && runs.back().firstLba + int64_t(runs.back().count) == run.firstLba) {
-        runs.back().count += run.count;
-    } else if (runs.size() < kMaxForm2Runs) {
-        runs.push_back(run);
-    }
-}
 
 // What the check of one sector leaves for its placing.
 struct SectorNote {
@@ -57,7 +47,7 @@ void countPlaced(StreamStats& stats, const SectorNote& note) {
             break;
     }
     ++stats.byKind[size_t(note.kind)];
-    if (note.kind == SectorKind::Form2) rememberForm2(stats.form2Runs, {note.listed, 1});
+    if (note.kind == SectorKind::Form2) stats.form2.add(note.listed);
 }
 
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's

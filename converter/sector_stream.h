@@ -13,6 +13,7 @@
 #include "converter/image_source.h"
 #include "converter/platform.h"
 #include "converter/sector.h"
+#include "converter/sector_set.h"
 #include "converter/source_plan.h"
 
 namespace velmora {
@@ -35,11 +36,6 @@ const uint8_t* volumeBytesOf(const uint8_t* block, SectorForm form);
 // The LBA that the output's first block holds. Only an ISO image is moved to where a
 // later session's directory expects it; whole sectors keep the track as it lies.
 int64_t outputOrigin(const Layout& layout, SectorForm form);
-
-struct SectorRun {
-    int64_t firstLba;
-    uint64_t count;
-};
 
 // Where a sector's header address did not count up: at `lba` it said `header`.
 struct AddressJump {
@@ -65,7 +61,7 @@ struct StreamStats {
     uint64_t replaced = 0;    // sectors found after their place, put back into it
     uint64_t addressJumps = 0;
     std::vector<AddressJump> jumps;     // the first few
-    std::vector<SectorRun> form2Runs;   // bounded; for naming files
+    SectorSet form2;                    // every Form 2 sector, for naming files
     uint64_t sectorsAfterTrack = 0;  // not data (audio) after the track; content-only plans
     uint64_t partialBytes = 0;       // a trailing partial sector, ignored
 };

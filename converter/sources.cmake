@@ -35,6 +35,7 @@ set(velmora_core_sources
   report_json.cpp
   sector.cpp
   sector_placement.cpp
+  sector_set.cpp
   sector_stream.cpp
   source_plan.cpp
   sync_scan.cpp

@@ -187,7 +187,7 @@ TEST_F(FromXorriso, NeitherBufferSizeNorTheReadingThreadChangesTheResult) {
     }
     const auto runs = [](const StreamStats& s) {
         std::vector<std::pair<int64_t, uint64_t>> r;
-        for (const SectorRun& run : s.form2Runs) r.emplace_back(run.firstLba, run.count);
+        for (const SectorRun& run : s.form2.runs()) r.emplace_back(run.firstLba, run.count);
         return r;
     };
     for (size_t i = 1; i < outputs.size(); ++i) {
@@ -214,8 +214,10 @@ TEST_F(FromXorriso, Form2SectorsAreCountedAndTheirFilesNamed) {
     const Conversion c = convert(dir.file("image.bin"), dir.file("out.iso"));
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_EQ(c.stats.byKind[size_t(SectorKind::Form2)], 21u);
-    ASSERT_EQ(c.stats.form2Runs.size(), 1u);
-    EXPECT_EQ(c.stats.form2Runs[0].firstLba, int64_t(last - 20));
+    const std::vector<SectorRun> runs = c.stats.form2.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].firstLba, int64_t(last - 20));
+    EXPECT_EQ(runs[0].count, 21u);
 }
 
 // File systems as Debian's own tools make them, through a raw 2352 image each.

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       c.stats.byKind[size_t(SectorKind::Mode1)] = 0;
                       c.stats.byKind[size_t(SectorKind::Form1)] = 990;
                       c.stats.byKind[size_t(SectorKind::Form2)] = 10;
-                      c.stats.form2Runs = {SectorRun{500, 10}};
+                      for (int64_t lba = 500; lba < 510; ++lba) c.stats.form2.add(lba);
                       c.iso.files = {IsoFile{"/README.TXT;1", 30, 1, false},
                                      IsoFile{"/MPEGAV/AVSEQ01.DAT;1", 500, 10, false},
                                      IsoFile{"/CDDA/TRACK.DAT;1", 600, 5, true}};
