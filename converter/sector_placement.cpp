@@ -7,6 +7,7 @@ namespace velmora {
 namespace {
 
 constexpr size_t kMaxHoles = 1u << 16;     // remembered for late sectors; all are counted
+constexpr size_t kMaxDoubtful = 4096;      // damaged sectors a sound copy may still replace
 constexpr size_t kMaxListedJumps = 20;
 const uint8_t kEmptyBlock[kRawSectorSize] = {};
 
@@ -57,22 +58,36 @@ void SectorPlacer::decide(const SectorEntry& e, const SectorEntry* following) {
         addressJump(next_, e.address);
         if (confirmed && !near) {
             ++stats_.strays;  // another track's sector, or another disc's
-            --stats_.byKind[size_t(e.kind)];
             return;
         }
         if (confirmed) at = e.address;
     }
     if (at >= next_) {
         while (next_ < at) hole(Hole::Missing);
+        if (e.health == SectorHealth::Damaged) {
+            if (doubtful_.size() >= kMaxDoubtful) doubtful_.erase(doubtful_.begin());  // the oldest
+            doubtful_.emplace(next_, Doubtful{e.listed, e.kind});
+        }
         place(e.data);
+        count(e);
         return;
     }
     const auto found = holes_.find(at);
     if (found == holes_.end()) {
+        const auto doubtful = doubtful_.find(at);
+        if (doubtful != doubtful_.end() && (e.health == SectorHealth::Intact || e.health == SectorHealth::Repaired)) {
+            // A damaged sector went here for want of a better one (a bad first read, or a
+            // copy whose header could not be believed): a sound copy of the sector whose
+            // place it is takes it back, and the damaged one is the copy left out.
+            uncount(doubtful->second);
+            doubtful_.erase(doubtful);
+            count(e);
+            putBack(at, e.data);
+        }
         ++stats_.duplicates;
-        --stats_.byKind[size_t(e.kind)];
         return;
     }
+    count(e);
     // A late sector: into the hole that waited for it.
     if (found->second == Hole::Missing) {
         --stats_.missing;
@@ -83,10 +98,14 @@ void SectorPlacer::decide(const SectorEntry& e, const SectorEntry* following) {
     }
     holes_.erase(found);
     ++stats_.replaced;
+    putBack(at, e.data);
+}
+
+void SectorPlacer::putBack(int64_t lba, const uint8_t* data) {
     const int64_t batchStart = next_ - int64_t(batch_.size());
-    if (at >= batchStart) {
-        batch_[size_t(at - batchStart)] = e.data;
-    } else if (!out_.writeBlockAt(uint64_t(at - origin_), e.data)) {
+    if (lba >= batchStart) {
+        batch_[size_t(lba - batchStart)] = data;
+    } else if (!out_.writeBlockAt(uint64_t(lba - origin_), data)) {
         failed_ = true;
     }
 }
@@ -94,6 +113,35 @@ void SectorPlacer::decide(const SectorEntry& e, const SectorEntry* following) {
 void SectorPlacer::place(const uint8_t* data) {
     batch_.push_back(data);
     ++next_;
+}
+
+void SectorPlacer::count(const SectorEntry& e) {
+    switch (e.health) {
+        case SectorHealth::Repaired:
+            ++stats_.repaired;
+            stats_.list(stats_.repairedLbas, e.listed);
+            break;
+        case SectorHealth::Damaged:
+            ++stats_.damaged;
+            stats_.list(stats_.damagedLbas, e.listed);
+            break;
+        case SectorHealth::Unchecked:
+            ++stats_.unchecked;
+            stats_.list(stats_.uncheckedLbas, e.listed);
+            break;
+        case SectorHealth::Intact:
+        case SectorHealth::Unreadable:
+            break;
+    }
+    ++stats_.byKind[size_t(e.kind)];
+    if (e.kind == SectorKind::Form2) stats_.form2.add(e.listed);
+}
+
+void SectorPlacer::uncount(const Doubtful& e) {
+    --stats_.damaged;
+    forget(stats_.damagedLbas, e.listed);
+    --stats_.byKind[size_t(e.kind)];
+    if (e.kind == SectorKind::Form2) stats_.form2.remove(e.listed);
 }
 
 void SectorPlacer::hole(Hole kind) {

@@ -2,7 +2,8 @@
 // A good image counts up by one, sector after sector, and then every sector simply
 // follows the one before. A bad rip or a bad merge of files breaks that: a sector written
 // twice, one dropped, one out of place, each shifting everything after it. Here
-//  - a duplicate is written once;
+//  - a duplicate is written once, its first copy unless that one is damaged and a later
+//    one is sound;
 //  - a dropped sector leaves a hole of 2048 zero bytes in its place, counted as missing;
 //  - a sector that turns up after its place has passed goes back into its hole;
 //  - a sector whose address lies far from its neighbours' is not from this track and
@@ -12,6 +13,8 @@
 // header (Mode 2 leaves it outside the EDC) moves a sector only when the next sector's
 // address follows on from it or belongs where this one lies, so one damaged header byte
 // moves nothing.
+// A sector counts (by kind, as repaired, damaged, unchecked, Form 2) only once it is
+// placed: a duplicate or a stray left out is not in the ISO and says nothing of it.
 //
 // Sectors come in file order, chunk by chunk; each chunk's blocks are written with one
 // call, so a clean image costs one pass over a few pointers per chunk.
@@ -35,7 +38,9 @@ struct SectorEntry {
     const uint8_t* data = nullptr;  // its 2048 user bytes; nullptr: a fill record
     int64_t address = kNoAddress;   // the LBA its header carries, when it can be read
     bool headerVouched = false;     // the EDC covers the header (Mode 1)
-    SectorKind kind = SectorKind::Unknown;  // counted in StreamStats::byKind already
+    SectorKind kind = SectorKind::Unknown;
+    SectorHealth health = SectorHealth::Intact;
+    int64_t listed = 0;             // the LBA the report names it by
 };
 
 class SectorPlacer {
@@ -62,6 +67,13 @@ private:
     enum class Hole : uint8_t { Missing, Unreadable };
     void decide(const SectorEntry& entry, const SectorEntry* following);
     void place(const uint8_t* data);
+    void count(const SectorEntry& entry);
+    struct Doubtful {  // a damaged sector placed: what its count needs to be undone
+        int64_t listed;
+        SectorKind kind;
+    };
+    void uncount(const Doubtful& damaged);  // a damaged sector taken out again
+    void putBack(int64_t lba, const uint8_t* data);  // into a block placed before
     void hole(Hole kind);
     void flushFills();
     void addressJump(int64_t at, int64_t header);
@@ -79,6 +91,7 @@ private:
     uint8_t heldCopy_[kRawSectorSize];  // its bytes once its chunk is gone
     std::vector<const uint8_t*> batch_;  // blocks not yet written, LBA next_ - size ...
     std::map<int64_t, Hole> holes_;      // bounded: where a late sector may still go
+    std::map<int64_t, Doubtful> doubtful_;  // the latest damaged sectors placed, by LBA
     bool failed_ = false, ended_ = false;
 };
 

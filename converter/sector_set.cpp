@@ -19,6 +19,14 @@ void SectorSet::add(int64_t lba) {
     ++count_;
 }
 
+void SectorSet::remove(int64_t lba) {
+    if (lba < kLowest) return;
+    const uint64_t bit = uint64_t(lba - kLowest), word = bit / 64, mask = uint64_t(1) << (bit % 64);
+    if (word >= words_.size() || !(words_[word] & mask)) return;
+    words_[word] &= ~mask;
+    --count_;
+}
+
 bool SectorSet::anyIn(int64_t first, uint64_t count) const {
     const int64_t end = first + int64_t(count);
     for (int64_t lba = std::max(first, kLowest); lba < end; ++lba) {

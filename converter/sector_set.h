@@ -18,6 +18,7 @@ class SectorSet {
 public:
     // From the first pregap sector on (LBA -150); an address before it is not kept.
     void add(int64_t lba);
+    void remove(int64_t lba);
     bool empty() const { return count_ == 0; }
     uint64_t size() const { return count_; }
     // Whether any of the `count` sectors from `first` on is in the set.

@@ -25,31 +25,6 @@ struct SectorNote {
     SectorHealth health = SectorHealth::Intact;
 };
 
-// Counts a data sector that belongs to the track. Done as sectors are placed, in file
-// order, and not as chunks are checked: where fill records end the track inside a chunk,
-// the sectors after them are not the track's and are not counted.
-void countPlaced(StreamStats& stats, const SectorNote& note) {
-    switch (note.health) {
-        case SectorHealth::Repaired:
-            ++stats.repaired;
-            stats.list(stats.repairedLbas, note.listed);
-            break;
-        case SectorHealth::Damaged:
-            ++stats.damaged;
-            stats.list(stats.damagedLbas, note.listed);
-            break;
-        case SectorHealth::Unchecked:
-            ++stats.unchecked;
-            stats.list(stats.uncheckedLbas, note.listed);
-            break;
-        case SectorHealth::Intact:
-        case SectorHealth::Unreadable:
-            break;
-    }
-    ++stats.byKind[size_t(note.kind)];
-    if (note.kind == SectorKind::Form2) stats.form2.add(note.listed);
-}
-
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
 // 2048 user bytes lie, so that they are written out without being copied together.
 // Two chunks may be checked at once on two threads: all that a check finds goes to its
@@ -248,11 +223,11 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
                 data = chunkPlan.dataSectors;
                 for (size_t i = 0; i < data; ++i) {
                     const SectorNote& note = chunkPlan.notes[i];
-                    if (!placer.add({note.fill ? nullptr : chunk.data + note.offset, note.address, note.vouched, note.kind})) {
+                    if (!placer.add({note.fill ? nullptr : chunk.data + note.offset, note.address, note.vouched,
+                                     note.kind, note.health, note.listed})) {
                         data = i;
                         break;
                     }
-                    if (!note.fill) countPlaced(found, note);
                 }
                 if (!placer.endChunk()) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             }

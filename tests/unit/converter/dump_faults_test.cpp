@@ -230,6 +230,38 @@ TEST_F(DumpStructures, SectorsAfterFillRecordsPastTheVolumeAreNotCounted) {
     }
 }
 
+// A sector written twice is kept once: its first copy, unless that one is damaged beyond
+// repair and a later one is sound (a bad first read, read again). The copy left out says
+// nothing of the ISO, however damaged it is.
+TEST_F(DumpStructures, ACopyLeftOutCountsForNothing) {
+    const std::vector<uint8_t>& source = FromXorriso::source();
+    const uint64_t blocks = source.size() / 2048;
+    std::vector<uint8_t> image = fixtures::makeRawImage(RawImageRecipe{}, source);
+    const auto damage = [&](size_t at, int bytes) {
+        for (int i = 0; i < bytes; ++i) image[at * 2352 + 16 + 100 + i] ^= 0xff;
+    };
+    // Sector `lba` written again right after itself; `damagedBytes` of the copy at
+    // `which` (0: the first, 1: the second) inverted.
+    const auto writtenTwice = [&](size_t lba, size_t which, int damagedBytes) {
+        const std::vector<uint8_t> copy(image.begin() + lba * 2352, image.begin() + (lba + 1) * 2352);
+        image.insert(image.begin() + (lba + 1) * 2352, copy.begin(), copy.end());
+        damage(lba + which, damagedBytes);
+    };
+    writtenTwice(120, 0, 400);  // the first read beyond repair, the second sound
+    writtenTwice(80, 1, 400);   // the copy beyond repair
+    writtenTwice(50, 1, 1);     // the copy repairable
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), image);
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("out.iso"), ConvertOptions{});
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    EXPECT_TRUE(readBytes(dir.file("out.iso")) == source);
+    EXPECT_EQ(c.stats.duplicates, 3u);
+    EXPECT_EQ(c.stats.repaired, 0u);
+    EXPECT_EQ(c.stats.damaged, 0u);
+    EXPECT_EQ(c.stats.byKind[size_t(SectorKind::Mode1)], blocks);
+    EXPECT_NE(verdictLine(c).find(" 0 bad sectors"), std::string::npos) << verdictLine(c);
+}
+
 // A later session's volume (an Enhanced CD's data, a second session) counts its
 // addresses from the disc's start: the ISO must open all the same.
 TEST(LaterSession, GivesAnIsoThatOutsideReadersOpen) {
