@@ -161,21 +161,34 @@ bool OutputFile::writeAll(const void* data, size_t size, uint64_t* offset) {
 bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize) {
     constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
     iovec vector[kBatch];
-    for (size_t first = 0; first < count; first += kBatch) {
-        const size_t n = std::min(kBatch, count - first);
-        for (size_t i = 0; i < n; ++i) vector[i] = {const_cast<uint8_t*>(pieces[first + i]), pieceSize};
+    size_t first = 0;
+    while (first < count) {
+        // Pieces that follow on from each other in memory go as one entry.
+        size_t n = 0, next = first, bytes = 0;
+        for (; next < count && (n < kBatch || pieces[next] == pieces[next - 1] + pieceSize); ++next) {
+            if (n > 0 && pieces[next] == static_cast<uint8_t*>(vector[n - 1].iov_base) + vector[n - 1].iov_len) {
+                vector[n - 1].iov_len += pieceSize;
+            } else {
+                vector[n++] = {const_cast<uint8_t*>(pieces[next]), pieceSize};
+            }
+            bytes += pieceSize;
+        }
         const ssize_t put = ::writev(int(handle_), vector, int(n));
-        if (put == ssize_t(n * pieceSize)) continue;
+        if (put == ssize_t(bytes)) {
+            first = next;
+            continue;
+        }
         if (put < 0 && errno != EINTR) {
             error_ = errnoText();
             return false;
         }
         // Interrupted or short (a full disk shows here first): finish piece by piece.
-        size_t done = put > 0 ? size_t(put) : 0;
-        for (size_t i = done / pieceSize; i < n; ++i) {
-            const size_t skip = i == done / pieceSize ? done % pieceSize : 0;
-            if (!write(pieces[first + i] + skip, pieceSize - skip)) return false;
+        const size_t done = put > 0 ? size_t(put) : 0;
+        for (size_t i = first + done / pieceSize; i < next; ++i) {
+            const size_t skip = i == first + done / pieceSize ? done % pieceSize : 0;
+            if (!write(pieces[i] + skip, pieceSize - skip)) return false;
         }
+        first = next;
     }
     return true;
 }

@@ -236,12 +236,25 @@ bool OutputFile::write(const void* data, size_t size) {
     return true;
 }
 
-// Gathered into one buffer first: Windows has no writev, and WriteFileGather takes only
-// unbuffered, page-aligned writes of whole pages.
+// Windows has no writev, and WriteFileGather takes only unbuffered, page-aligned writes of
+// whole pages: pieces that follow on from each other in memory are written as they lie,
+// and only short runs of them gathered into one buffer first.
 bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize) {
-    gathered_.resize(count * pieceSize);
-    for (size_t i = 0; i < count; ++i) std::memcpy(gathered_.data() + i * pieceSize, pieces[i], pieceSize);
-    return write(gathered_.data(), gathered_.size());
+    constexpr size_t kDirectRun = 16;  // pieces: below this, one gathered write costs less
+    gathered_.clear();
+    for (size_t first = 0; first < count;) {
+        size_t next = first + 1;
+        while (next < count && pieces[next] == pieces[next - 1] + pieceSize) ++next;
+        if (next - first >= kDirectRun) {
+            if (!gathered_.empty() && !write(gathered_.data(), gathered_.size())) return false;
+            gathered_.clear();
+            if (!write(pieces[first], (next - first) * pieceSize)) return false;
+        } else {
+            for (size_t i = first; i < next; ++i) gathered_.insert(gathered_.end(), pieces[i], pieces[i] + pieceSize);
+        }
+        first = next;
+    }
+    return gathered_.empty() || write(gathered_.data(), gathered_.size());
 }
 
 bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) {

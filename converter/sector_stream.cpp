@@ -38,7 +38,8 @@ public:
 
     SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots, SectorForm form)
         : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), bufferSectors_(bufferSectors),
-          openEnded_(!plan.trackSectors), form_(form), plans_(slots) {
+          openEnded_(!plan.trackSectors), form_(form), blockBytes_(size_t(blockBytes(form))),
+          compact_(blockBytes_ < stride_), plans_(slots) {
         for (ChunkPlan& p : plans_) p.notes.resize(bufferSectors);
     }
 
@@ -62,6 +63,14 @@ public:
                 return false;
             }
             note.offset += uint32_t(i * stride_);
+            // Each block moved down to follow the one before, while its sector is still in
+            // the cache: a chunk in order is then one run of bytes, which the system writes
+            // faster than a gather of pieces and Windows without gathering at all. Never
+            // over a sector not yet checked: block i ends before sector i + 1 begins.
+            if (compact_ && !note.fill) {
+                std::memmove(data + i * blockBytes_, data + note.offset, blockBytes_);
+                note.offset = uint32_t(i * blockBytes_);
+            }
         }
         return true;
     }
@@ -139,6 +148,8 @@ private:
     const size_t stride_, bufferSectors_;
     const bool openEnded_;
     const SectorForm form_;
+    const size_t blockBytes_;
+    const bool compact_;  // blocks are shorter than the sectors they are cut from
     std::vector<ChunkPlan> plans_;
 };
 

@@ -87,6 +87,32 @@ TEST(WindowsFiles, PathsBeyondMaxPathAreConvertedWhole) {
     EXPECT_TRUE(RemoveDirectoryW(system(deep).c_str())) << "a file was left behind";
 }
 
+// Blocks go out as runs that Windows writes as they lie, and the holes and put-back
+// sectors of a damaged dump between them: every block where the other systems put it,
+// whether the chunks are a few sectors or the usual size.
+TEST(WindowsFiles, ADamagedDumpIsWrittenBlockForBlock) {
+    ScratchDirectory folder("velmora conv");
+    const std::vector<uint8_t> iso = fixtures::minimalIso(600);
+    fixtures::RawImageRecipe recipe;
+    recipe.faults.zeroed = {20, 21, 22, 23, 24, 25, 300};
+    recipe.faults.duplicated = {40};
+    recipe.faults.dropped = {70};
+    recipe.faults.swapped = {90, 500};
+    const std::wstring input = folder.file(L"damaged.bin"), output = folder.file(L"damaged.iso");
+    ASSERT_TRUE(write(input, fixtures::makeRawImage(recipe, iso)));
+    std::vector<uint8_t> expected = iso;
+    for (size_t block : {20, 21, 22, 23, 24, 25, 300, 70}) std::memset(&expected[block * 2048], 0, 2048);
+    for (size_t buffer : {size_t(7), size_t(256)}) {
+        ConvertOptions options;
+        options.bufferSectors = buffer;
+        const Conversion c = convertImage(utf8(input), utf8(output), options);
+        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+        EXPECT_EQ(c.stats.unreadable, 7u);
+        EXPECT_EQ(c.stats.missing, 1u);
+        EXPECT_TRUE(read(output) == expected) << "chunks of " << buffer << " sectors";
+    }
+}
+
 TEST(WindowsFiles, CueIsFoundFromTheShortInputName) {
     ScratchDirectory folder("velmora conv");
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);
