@@ -67,6 +67,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     const uint64_t skipped = uint64_t(c.plan.layout.firstLba - origin);
     if (skipped > 0 && !temporary.skipTo(skipped * block))
         return fail(c, ExitCode::OutputFailed, "cannot write " + quoted(output) + ": " + temporary.error() + ".");
+    temporary.reserve((skipped + trackSectorsIn(c.plan, source.size())) * block);
     std::vector<uint8_t> volumeStart;  // the track's first blocks, when they are copied
     const uint64_t copiedBlocks = skipped >= kCopiedStartBlocks ? kCopiedStartBlocks : 0;
 

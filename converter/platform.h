@@ -71,6 +71,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
     bool create(const std::string& path);
+    // Sets `bytes` of disk space aside for what is about to be written, where the system
+    // can, so that the writes need not allocate as they go. A hint: a failure is ignored,
+    // and what is left unwritten is given back at close.
+    void reserve(uint64_t bytes);
     bool write(const void* data, size_t size);  // all of it, or false
     // Writes `count` pieces of `pieceSize` bytes found at pieces[i], in order, without
     // gathering them first where the system can (writev).
@@ -85,6 +89,7 @@ public:
 private:
     bool writeAll(const void* data, size_t size, uint64_t* offset);  // POSIX
     intptr_t handle_ = -1;
+    bool reserved_ = false;  // POSIX: reserve() set space aside beyond the file's end
     std::string error_;
     std::vector<uint8_t> gathered_;  // where writePieces gathers without writev
 };

@@ -221,6 +221,13 @@ bool OutputFile::create(const std::string& path) {
     return true;
 }
 
+// The file system frees what lies beyond the end of the file at its last close.
+void OutputFile::reserve(uint64_t bytes) {
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = LONGLONG(bytes);
+    if (bytes > 0) SetFileInformationByHandle(asHandle(handle_), FileAllocationInfo, &allocation, sizeof allocation);
+}
+
 bool OutputFile::write(const void* data, size_t size) {
     const auto* in = static_cast<const char*>(data);
     while (size > 0) {

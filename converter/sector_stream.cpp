@@ -177,6 +177,15 @@ int64_t outputOrigin(const Layout& layout, SectorForm form) {
     return form == SectorForm::Cooked ? layout.outputOrigin() : layout.firstLba;
 }
 
+uint64_t trackSectorsIn(const SourcePlan& plan, uint64_t fileSize) {
+    const Layout& l = plan.layout;
+    const uint64_t begin = plan.trackOffset + l.start, stride = uint64_t(l.sectorSize);
+    const uint64_t toEnd = fileSize > begin ? (fileSize - begin) / stride : 0;
+    if (!plan.trackSectors) return toEnd;
+    const uint64_t skipped = l.start / stride;
+    return std::min(toEnd, *plan.trackSectors > skipped ? *plan.trackSectors - skipped : 0);
+}
+
 std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
                                            ReadAheadThread thread, SectorForm form) {
@@ -185,15 +194,10 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     const uint64_t fileSize = input.size();
     const uint64_t begin = plan.trackOffset + layout.start;
     const uint64_t available = fileSize > begin ? fileSize - begin : 0;
-    uint64_t sectors = available / stride;
+    const uint64_t sectors = trackSectorsIn(plan, fileSize);
     StreamStats found;
     found.listLimit = stats.listLimit;
-    if (plan.trackSectors) {
-        const uint64_t skipped = layout.start / stride;
-        sectors = std::min(sectors, *plan.trackSectors > skipped ? *plan.trackSectors - skipped : 0);
-    } else {
-        found.partialBytes = available % stride;
-    }
+    if (!plan.trackSectors) found.partialBytes = available % stride;
     if (!input.seek(begin)) return StreamFailure{ExitCode::InputUnusable, "cannot read " + plan.imagePath + ": " + input.error()};
 
     bufferSectors = std::max<size_t>(bufferSectors, 1);

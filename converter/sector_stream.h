@@ -66,6 +66,10 @@ struct StreamStats {
     uint64_t partialBytes = 0;       // a trailing partial sector, ignored
 };
 
+// How many sectors of the data track a file of `fileSize` bytes holds from where the
+// plan's layout starts: to the track's end, or to the file's when no list gives one.
+uint64_t trackSectorsIn(const SourcePlan& plan, uint64_t fileSize);
+
 struct StreamFailure {
     ExitCode code;
     std::string text;

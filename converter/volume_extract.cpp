@@ -57,8 +57,7 @@ public:
         const uint64_t begin = plan.trackOffset + l.start;
         const uint64_t size = sourceFor(plan.imagePath) ? sources_[plan.imagePath]->size() : 0;
         const uint64_t toEnd = size > begin ? (size - begin) / uint64_t(l.sectorSize) : 0;
-        const uint64_t skipped = l.start / uint64_t(l.sectorSize);
-        const uint64_t track = plan.trackSectors ? std::min(toEnd, *plan.trackSectors > skipped ? *plan.trackSectors - skipped : 0) : toEnd;
+        const uint64_t track = trackSectorsIn(plan, size);
         regions_.push_back({l.firstLba, track, plan.imagePath, begin, l.sectorSize});
         for (const PlannedTrack& t : plan.trackExtents) {
             if (t.audio || t.sectorSize < kRawSectorSize || (t.path == plan.imagePath && t.offset == plan.trackOffset)) continue;
