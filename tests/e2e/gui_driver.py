@@ -78,6 +78,11 @@ class Window:
     def point(self, dx, dy):
         return self.x + dx, self.y + dy
 
+    @property
+    def area(self):
+        """The window's rectangle on the screen: (left, top, width, height)."""
+        return self.x, self.y, self.width, self.height
+
 
 WINDOW_LINE = re.compile(r'^window (\S+) "(.*)" (-?\d+) (-?\d+) (\d+) (\d+) (\S+)$')
 CHILD_LINE = re.compile(r'^  child (\S+) "(.*)"$')
@@ -94,6 +99,46 @@ def parse_window_list(listing):
         elif child and windows:
             windows[-1].children.append(child.groups())
     return windows
+
+
+@dataclass
+class ScreenPixels:
+    """What a screenshot holds, pixel by pixel, as the screen showed it: `at` takes screen
+    points and gives (red, green, blue)."""
+    path: Path
+    left: int
+    top: int
+    width: int
+    height: int
+    rgb: bytes
+
+    def at(self, x, y):
+        column, row = x - self.left, y - self.top
+        if not (0 <= column < self.width and 0 <= row < self.height):
+            raise AssertionError(f"the point {x},{y} lies outside {self.path}")
+        i = 3 * (row * self.width + column)
+        return tuple(self.rgb[i:i + 3])
+
+    def colours(self):
+        """Every colour the picture holds."""
+        return {tuple(self.rgb[i:i + 3]) for i in range(0, len(self.rgb), 3)}
+
+
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM with 8-bit samples."""
+    fields, at = [], 0
+    while len(fields) < 4:  # magic, width, height, largest sample; then one blank
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise AssertionError(f"not an 8-bit PPM: {b' '.join(fields)!r}")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + 3 * width * height]
 
 
 class Config:
@@ -268,6 +313,21 @@ class Desktop:
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
                        timeout=WAIT_SECONDS)
 
+    def move_in_steps(self, start, end, steps):
+        """Moves the mouse from `start` (where it is) to `end` in even steps."""
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", start[0] + (end[0] - start[0]) * i // steps,
+                         start[1] + (end[1] - start[1]) * i // steps)
+            time.sleep(HAND_PACE)
+
+    def drag(self, point, by, steps=5):
+        """Presses the left button at screen point `point`, moves the mouse by `by`
+        (dx, dy) as a hand would and lets go there."""
+        self.xdotool("mousemove", *point)
+        self.xdotool("mousedown", 1)
+        self.move_in_steps(point, (point[0] + by[0], point[1] + by[1]), steps)
+        self.xdotool("mouseup", 1)
+
     def drag_files(self, paths, target):
         """Drags `paths` from a drag source window outside the program and drops them at
         screen point `target`, moving the mouse in steps as a hand would."""
@@ -282,11 +342,7 @@ class Desktop:
         start = (left + size // 2, top + size // 2)
         self.xdotool("mousemove", *start)
         self.xdotool("mousedown", 1)
-        steps = 12
-        for i in range(1, steps + 1):
-            self.xdotool("mousemove", start[0] + (target[0] - start[0]) * i // steps,
-                         start[1] + (target[1] - start[1]) * i // steps)
-            time.sleep(HAND_PACE)
+        self.move_in_steps(start, target, 12)
         # A few small moves over the target: the drop target answers the position first.
         for wiggle in (1, 0, 1, 0):
             self.xdotool("mousemove", target[0] + wiggle, target[1])
@@ -342,12 +398,32 @@ class Desktop:
                        env=self.env, timeout=WAIT_SECONDS, check=False)
         return path
 
-    def screenshot(self, step):
+    def screenshot(self, step, area=None):
+        """The screen now, or only its rectangle `area` (left, top, width, height)."""
         self.shot_count += 1
         path = self.shots / f"{self.shot_count:02d}-{step}.png"
-        subprocess.run(["import", "-window", "root", str(path)], env=self.env,
+        crop = ["-crop", "{2}x{3}+{0}+{1}".format(*area), "+repage"] if area else []
+        subprocess.run(["import", "-window", "root", *crop, str(path)], env=self.env,
                        timeout=WAIT_SECONDS, check=False)
         return path
+
+    def screen_pixels(self, step, area=None):
+        """A screenshot as screenshot() keeps it, read back pixel by pixel."""
+        path = self.screenshot(step, area)
+        if not path.exists():
+            raise AssertionError(f"no screenshot taken for {step}")
+        ppm = subprocess.run(["convert", str(path), "-depth", "8", "ppm:-"], check=True,
+                             capture_output=True, timeout=WAIT_SECONDS).stdout
+        width, height, rgb = read_ppm(ppm)
+        left, top = area[:2] if area else (0, 0)
+        return ScreenPixels(path, left, top, width, height, rgb)
+
+    def paint_desktop(self, colour):
+        """Paints the desktop (the root window, which shows wherever no window is) one
+        colour ("#4a6f96"). It stays so as long as the display does not reset, which
+        scripts/xvfb-start sees to."""
+        subprocess.run(["xsetroot", "-solid", colour], env=self.env, check=True,
+                       timeout=WAIT_SECONDS)
 
 
 def converter_records(programs):
