@@ -14,8 +14,8 @@ Conversion checkImage(const std::string& input, const ConvertOptions& options) {
         return c;
     }
     c.plan = planned.plan;
-    ImageSource source;
-    if (!source.open(c.plan.imagePath)) {
+    ImageSource source;  // read as a conversion to an ISO image reads it
+    if (!source.open(c.plan.imagePath, ecm::Rebuild::DataOnly)) {
         c.code = ExitCode::InputUnusable;
         c.error = "cannot open '" + c.plan.imagePath + "' for reading: " + source.error() + ".";
         return c;

@@ -53,8 +53,10 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (const auto why = formRefusal(c.plan, options.form)) return fail(c, ExitCode::Usage, quoted(c.plan.imagePath) + *why);
     const uint64_t block = uint64_t(blockBytes(options.form));
 
-    ImageSource source;  // decodes an ECM file
-    if (!source.open(c.plan.imagePath))
+    // An ISO image keeps only the user data of the sectors an ECM file's decoder seals;
+    // whole sectors are written as they were, parity and all.
+    ImageSource source;
+    if (!source.open(c.plan.imagePath, options.form == SectorForm::Cooked ? ecm::Rebuild::DataOnly : ecm::Rebuild::Whole))
         return fail(c, ExitCode::InputUnusable, "cannot open " + quoted(c.plan.imagePath) + " for reading: " + source.error() + ".");
     os::OutputFile temporary;
     if (const auto failure = guard.createTemporary(temporary)) return fail(c, ExitCode::OutputFailed, *failure);

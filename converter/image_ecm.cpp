@@ -248,29 +248,22 @@ bool Decoder::decodeSector(uint8_t* out) {
         out[0] = out[11] = 0;  // the sync
         std::memset(out + 1, 0xFF, 10);
         out[15] = 1;
-        storeEdc(out + 2064, edc(out, 2064));
-        if (parity_ == Parity::Regenerated) {
-            std::memset(out + 2068, 0, 8);
-            encodeEcc(out, false);
-        } else {
-            std::memset(out + 2068, 0, 2352 - 2068);
-        }
+        std::memset(out + 2064, 0, 2352 - 2064);
+        if (rebuild_ != Rebuild::DataOnly) storeEdc(out + 2064, edc(out, 2064));
+        if (rebuild_ == Rebuild::Whole) encodeEcc(out, false);
         return true;
     }
     // Mode 2: the 2336 bytes after the header, bytes 16..2351 of the whole sector.
     const size_t data = type == 2 ? 2048 : 2324;
     if (!input(out, 4) || !input(out + 8, data)) return false;
     std::memcpy(out + 4, out, 4);
-    storeEdc(out + 8 + data, edc(out, 8 + data));
-    if (type == 2) {
-        if (parity_ == Parity::Regenerated) {  // P/Q of Form 1 are computed with the header as zeros
-            uint8_t whole[2352] = {};
-            std::memcpy(whole + 16, out, 2336);
-            encodeEcc(whole, true);
-            std::memcpy(out, whole + 16, 2336);
-        } else {
-            std::memset(out + 2060, 0, 276);
-        }
+    std::memset(out + 8 + data, 0, 2336 - 8 - data);
+    if (rebuild_ != Rebuild::DataOnly) storeEdc(out + 8 + data, edc(out, 8 + data));
+    if (type == 2 && rebuild_ == Rebuild::Whole) {  // P/Q of Form 1 are computed with the header as zeros
+        uint8_t whole[2352] = {};
+        std::memcpy(whole + 16, out, 2336);
+        encodeEcc(whole, true);
+        std::memcpy(out, whole + 16, 2336);
     }
     return true;
 }

@@ -17,15 +17,20 @@ constexpr char kMagic[4] = {'E', 'C', 'M', '\0'};
 
 bool hasMagic(const uint8_t* head, size_t size);
 
-// What a decoded sector gets back of what the encoder left out. The converter's checks
-// read a sector's P/Q parity only where its EDC fails, and an EDC computed from the
-// stored data cannot: the conversion leaves the parity as zeros (it would cost more
-// than the rest of the decoding together). Tests of the decoder itself ask for all of it.
-enum class Parity { Zeros, Regenerated };
+// What a decoded sector gets back of what the encoder left out, beyond its sync, header
+// and subheader, by what its reader keeps of it:
+//  - DataOnly: nothing more. For a reader that keeps only the user data of the sectors
+//    it is told are sealed (an ISO image), and so never looks at their EDC;
+//  - Edc (the default): its EDC, so that any check of the sector passes. The checks read a
+//    sector's P/Q parity only where its EDC fails, which an EDC computed from the stored
+//    data cannot; the parity stays zeros (it costs more than the rest of the decoding);
+//  - Whole: EDC and P/Q parity, the sector as it was: for writing whole sectors.
+enum class Rebuild { DataOnly, Edc, Whole };
 
-// A sector the decoder put together from its data: its EDC was computed here, so it
-// matches by construction, and the encoder kept the sector this way only because the
-// original's EDC and parity were exactly those of its data.
+// A sector the decoder put together from its data: its EDC is computed here (or, with
+// Rebuild::DataOnly, left out), so it matches by construction, and the encoder kept the
+// sector this way only because the original's EDC and parity were exactly those of its
+// data.
 struct SealedSector {
     size_t offset;    // of its first decoded byte (the sync, or for Mode 2 the subheader) in the read
     SectorKind kind;  // Mode1, Form1 or Form2
@@ -33,7 +38,7 @@ struct SealedSector {
 
 class Decoder {
 public:
-    explicit Decoder(Parity parity = Parity::Zeros) : parity_(parity) {}
+    explicit Decoder(Rebuild rebuild = Rebuild::Edc) : rebuild_(rebuild) {}
     // Opens `path` and walks its records once (reading only their headers where it can)
     // to learn the decoded size and where to resume from for a seek.
     bool open(const std::string& path);
@@ -67,7 +72,7 @@ private:
     bool decodeSector(uint8_t* out);
     bool skipRecords(uint64_t bytes);
 
-    Parity parity_;
+    Rebuild rebuild_;
     os::InputFile file_;
     uint64_t fileSize_ = 0;
     uint64_t decodedSize_ = 0;

@@ -2,13 +2,13 @@
 
 namespace velmora {
 
-bool ImageSource::open(const std::string& path) {
+bool ImageSource::open(const std::string& path, ecm::Rebuild rebuild) {
     ecm_.reset();
     if (!file_.open(path)) return false;
     uint8_t magic[4];
     const int64_t got = file_.read(magic, sizeof magic);
     if (got == int64_t(sizeof magic) && ecm::hasMagic(magic, sizeof magic)) {
-        ecm_ = std::make_unique<ecm::Decoder>();
+        ecm_ = std::make_unique<ecm::Decoder>(rebuild);
         if (!ecm_->open(path)) {
             error_ = "a damaged ECM file: " + ecm_->error();
             return false;

@@ -15,8 +15,9 @@ namespace velmora {
 
 class ImageSource {
 public:
-    // Opens `path`; an ECM file (found by its magic) is decoded as it is read.
-    bool open(const std::string& path);
+    // Opens `path`; an ECM file (found by its magic) is decoded as it is read, its
+    // sectors rebuilt as far as `rebuild` says.
+    bool open(const std::string& path, ecm::Rebuild rebuild = ecm::Rebuild::Edc);
     uint64_t size() const;  // as of now: a plain file may shrink while it is read
     bool seek(uint64_t offset);
     int64_t read(void* buffer, size_t size);  // fewer than `size` only at the end; -1 on an error

@@ -117,7 +117,7 @@ private:
         auto& slot = sources_[path];
         if (!slot) {
             slot = std::make_unique<ImageSource>();
-            if (!slot->open(path)) return nullptr;
+            if (!slot->open(path, ecm::Rebuild::Whole)) return nullptr;  // Form 2 files are written whole
         }
         return slot.get();
     }

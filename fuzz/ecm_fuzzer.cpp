@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzing::folder() + "/image.ecm";
     fuzzing::writeFile(path, file);
 
-    velmora::ecm::Decoder decoder(size % 2 ? velmora::ecm::Parity::Regenerated : velmora::ecm::Parity::Zeros);
+    velmora::ecm::Decoder decoder(velmora::ecm::Rebuild(size % 3));
     if (!decoder.open(path)) {
         if (decoder.error().empty()) fail("a refusal without a reason");
         return 0;

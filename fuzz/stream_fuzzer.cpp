@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (planned.error.empty()) fail("no plan and no error");
         return 0;
     }
-    velmora::ImageSource source;
-    if (!source.open(planned.plan.imagePath)) fail("the planned image does not open");
+    velmora::ImageSource source;  // as a conversion to an ISO image opens it
+    if (!source.open(planned.plan.imagePath, velmora::ecm::Rebuild::DataOnly)) fail("the planned image does not open");
 
     std::vector<uint8_t> output;
     velmora::ByteSink sink;

@@ -176,7 +176,7 @@ TEST(EcmDecoder, GivesBackTheEncodedImageExactly) {
     EXPECT_LT(encoded.size() + 40000, image.size()) << "the encoder modelled too little for the test to mean much";
     TempDir dir;
     writeBytes(dir.file("image.bin.ecm"), encoded);
-    ecm::Decoder decoder(ecm::Parity::Regenerated);
+    ecm::Decoder decoder(ecm::Rebuild::Whole);
     ASSERT_TRUE(decoder.open(dir.file("image.bin.ecm"))) << decoder.error();
     ASSERT_EQ(decoder.size(), image.size());
     for (size_t piece : {size_t(1), size_t(15), size_t(2336), size_t(2353), size_t(1) << 20}) {

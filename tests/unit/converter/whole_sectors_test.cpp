@@ -4,6 +4,7 @@
 
 #include "converter/exit_code.h"
 #include "test_support.h"
+#include "tests/fixtures/container_image.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
 
@@ -39,6 +40,7 @@ struct FormRow {
     std::vector<fixtures::Damage> damage;  // applied to the input only
     size_t from, length;           // of each sector of the good 2352-byte image
     const char* verdict;           // the start of the verdict line
+    bool ecm = false;              // the input encoded as disc.bin.ecm
 };
 
 class WholeSectors : public ::testing::TestWithParam<FormRow> {};
@@ -49,19 +51,31 @@ TEST_P(WholeSectors, AreTheGoodImagesSectorsWithForm2Whole) {
     const std::vector<uint8_t> iso = fixtures::minimalIso(kBlocks, "XA_DISC", true);
     RawImageRecipe input = row.recipe;
     input.damage = row.damage;
-    testing::writeBytes(dir.file("disc.bin"), fixtures::makeRawImage(input, iso));
+    const std::vector<uint8_t> image = fixtures::makeRawImage(input, iso);
+    const std::string given = row.ecm ? "disc.bin.ecm" : "disc.bin";
+    if (row.ecm) {
+        std::vector<uint8_t> encoded;
+        fixtures::EcmEncoder encoder(input.sectorSize, [&](const uint8_t* d, size_t n) {
+            encoded.insert(encoded.end(), d, d + n);
+            return true;
+        });
+        ASSERT_TRUE(encoder.write(image.data(), image.size()) && encoder.finish());
+        testing::writeBytes(dir.file(given), encoded);
+    } else {
+        testing::writeBytes(dir.file(given), image);
+    }
     RawImageRecipe good = row.recipe;
     good.sectorSize = 2352;
     const std::vector<uint8_t> expected = sectorBytes(fixtures::makeRawImage(good, iso), row.from, row.length);
 
-    const testing::CliOutcome r = testing::runCli({row.option, dir.file("disc.bin"), dir.file("disc.out")});
+    const testing::CliOutcome r = testing::runCli({row.option, dir.file(given), dir.file("disc.out")});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.out.rfind(row.verdict, 0), 0u) << r.out;
     EXPECT_NE(r.err.find("10 sectors in Form 2 (XA audio, video): kept whole, 2324 bytes each; files: /DATA.BIN;1"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(testing::readBytes(dir.file("disc.out")) == expected) << "not the sectors of the good image";
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"disc.bin", "disc.out"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{given, "disc.out"}));
 }
 
 const char* const kRawVerdict =
@@ -78,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FormRow{"Mode2From2352", "--mode2", xaRecipe(2352), {}, 16, 2336,
                               "OK   disc.bin -> disc.out: valid ISO 9660 'XA_DISC', CD-XA in 2336-byte sectors, 40 sectors"},
                       FormRow{"Mode2From2336", "--mode2", xaRecipe(2336), {{25, 1}}, 16, 2336,
-                              "OK   disc.bin -> disc.out: valid ISO 9660 'XA_DISC', CD-XA in 2336-byte sectors"}),
+                              "OK   disc.bin -> disc.out: valid ISO 9660 'XA_DISC', CD-XA in 2336-byte sectors"},
+                      // The decoder rebuilds what the encoder left out, P/Q parity too.
+                      FormRow{"RawFromEcm", "--raw", xaRecipe(2352), {}, 0, 2352,
+                              "OK   disc.bin.ecm -> disc.out: valid ISO 9660 'XA_DISC', CD-XA in 2352-byte sectors", true},
+                      FormRow{"Mode2FromEcm", "--mode2", xaRecipe(2352), {}, 16, 2336,
+                              "OK   disc.bin.ecm -> disc.out: valid ISO 9660 'XA_DISC', CD-XA in 2336-byte sectors", true}),
     testing::RowName());
 
 struct RefusalRow {
