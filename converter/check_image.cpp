@@ -8,7 +8,7 @@ Conversion checkImage(const std::string& input, const ConvertOptions& options) {
     Conversion c;
     c.input = input;
     const PlanResult planned = planSource(input, options.cue);
-    if (!planned.found) {
+    if (planned.outcome != PlanOutcome::Planned) {
         c.code = planned.code;
         c.error = planned.error;
         return c;

@@ -47,7 +47,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
             return fail(c, ExitCode::InputUnusable, quoted(output) + " is " + quoted(used) +
                                                         ", a file of the image itself: choose another name for the ISO image.");
     guard.arm();
-    if (!planned.found) return fail(c, planned.code, planned.error);
+    if (planned.outcome != PlanOutcome::Planned) return fail(c, planned.code, planned.error);
     c.plan = planned.plan;
     c.form = options.form;
     if (const auto why = formRefusal(c.plan, options.form)) return fail(c, ExitCode::Usage, quoted(c.plan.imagePath) + *why);

@@ -27,6 +27,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 PlanResult failure(ExitCode code, std::string text) {
     PlanResult r;
+    r.outcome = PlanOutcome::Failed;
     r.code = code;
     r.error = std::move(text);
     return r;
@@ -169,7 +170,7 @@ PlanResult planFromContent(const std::string& path, std::optional<int> wanted) {
         return failure(ExitCode::Usage, quoted(path) + " comes with no cue sheet or track list to number its tracks: "
                                                       "give its .cue as INPUT, or leave out --track.");
     PlanResult r;
-    r.found = true;
+    r.outcome = PlanOutcome::Planned;
     r.plan.imagePath = path;
     r.plan.trackOffset = offset;
     r.plan.layout = d.layout;
@@ -348,7 +349,7 @@ uint64_t imageSize(const std::string& path) {
 // descriptor's reading gathered so far (inputs, warnings, notes).
 PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const DescribedImage& image,
                           std::optional<int> wanted, PlanResult r) {
-    r.found = true;
+    r.outcome = PlanOutcome::Planned;
     SourcePlan& plan = r.plan;
     for (const std::string& w : image.warnings) plan.warnings.push_back(quoted(descriptor) + ": " + w);
     const DescribedTrack* chosen = nullptr;
@@ -519,8 +520,8 @@ std::optional<std::string> cueBeside(const std::string& input) {
     return isEcm(input) ? sibling(withoutExtension(os::longPathName(input)), ".cue") : sibling(input, ".cue");
 }
 
-// `requiredImage`: the data track must lie in this file, else nothing is found (a cue
-// of the same name that describes other files). `onlyFile`: the file that the FILE line
+// `requiredImage`: the data track must lie in this file, else the sheet describes other
+// files (a cue of the same name made for another image). `onlyFile`: the file that the FILE line
 // of a one-file sheet stands for, whatever name it gives (a sheet named on the command
 // line for an image that has been renamed since).
 PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage, const std::string* onlyFile,
@@ -533,7 +534,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
                                              ": " + parsed.error.text + ". Fix the cue sheet or convert the image without it.");
     const cue::Sheet& sheet = *parsed.sheet;
     PlanResult r;
-    r.found = true;
+    r.outcome = PlanOutcome::Planned;
     SourcePlan& plan = r.plan;
     plan.cuePath = cuePath;
     for (const cue::Message& w : sheet.warnings)
@@ -597,7 +598,7 @@ PlanResult planFromCue(const std::string& cuePath, const std::string* requiredIm
     }
     const size_t k = chosen->track;
     if (requiredImage && os::sameFile(*requiredImage, files[tracks.tracks[k].file].path) != true) {
-        r.found = false;  // a cue of the same name that describes other files
+        r.outcome = PlanOutcome::CueDescribesOtherFiles;
         return r;
     }
     const int dataSize = chosen->detection.layout.sectorSize;
@@ -659,7 +660,7 @@ std::optional<std::string> siblingCue(const std::string& image) { return sibling
 // INPUT with the cue sheet named for it: the sheet must lead to INPUT.
 PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input, std::optional<int> track) {
     PlanResult r = planFromCue(cuePath, &input, &input, track);
-    if (!r.found && r.code == ExitCode::Ok)
+    if (r.outcome == PlanOutcome::CueDescribesOtherFiles)
         r = failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " does not describe " + quoted(input) +
                                                     ": its data track lies in another file. Name the cue sheet of this image.");
     r.inputs.push_back(cuePath);
@@ -692,9 +693,9 @@ PlanResult planSource(const std::string& input, const CueChoice& cue, std::optio
         r = planFromNamedCue(cue.path, input, track);
     } else if (const auto beside = cue.kind == CueChoice::Kind::None ? std::nullopt : cueBeside(input)) {
         r = planFromCue(*beside, &input, nullptr, track);
-        if (!r.found && r.code == ExitCode::Ok) {
+        if (r.outcome == PlanOutcome::CueDescribesOtherFiles) {
             r = planFromContent(input, track);
-            if (r.found) r.plan.warnings.push_back(quoted(*beside) + " describes other files: ignored it");
+            if (r.outcome == PlanOutcome::Planned) r.plan.warnings.push_back(quoted(*beside) + " describes other files: ignored it");
         }
         r.inputs.push_back(*beside);
     } else {

@@ -60,8 +60,17 @@ struct SourcePlan {
     std::vector<std::string> notes;  // which file a cue's FILE line led to, and why; what is not converted
 };
 
+// What planning came to. planSource itself answers only Planned or Failed: where the cue
+// sheet beside the image describes other files it plans from the image's content instead,
+// and a sheet named by --cue that does so is a failure.
+enum class PlanOutcome {
+    Planned,                 // `plan` says what to read
+    Failed,                  // `code` and `error` say why nothing can be read
+    CueDescribesOtherFiles,  // the sheet taken for an image puts its data track in another file
+};
+
 struct PlanResult {
-    bool found = false;  // plan is meaningful
+    PlanOutcome outcome = PlanOutcome::Failed;
     SourcePlan plan;
     ExitCode code = ExitCode::Ok;
     std::string error;  // names the file and what to do

@@ -120,7 +120,7 @@ struct SetTally {
 int exportTracks(const std::string& input, const ExportOptions& options, std::FILE* out, std::FILE* err) {
     const std::string inputName = paths::nameOf(os::longPathName(input));
     const PlanResult planned = planSource(input, options.cue);
-    if (!planned.found) {
+    if (planned.outcome != PlanOutcome::Planned) {
         os::print(out, "FAIL %s: %s\n", inputName.c_str(), planned.error.c_str());
         return int(planned.code);
     }

@@ -248,7 +248,7 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
     const std::string inputName = paths::nameOf(os::longPathName(input));
     const std::string set = inputName + " -> " + folder;
     const PlanResult planned = planSource(input, cue);
-    if (!planned.found) {
+    if (planned.outcome != PlanOutcome::Planned) {
         os::print(out, "FAIL %s: %s\n", inputName.c_str(), planned.error.c_str());
         return int(planned.code);
     }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const velmora::PlanResult planned = velmora::planSource(given);
-    if (!planned.found) {
+    if (planned.outcome != velmora::PlanOutcome::Planned) {
         if (planned.error.empty()) fail("no plan and no error");
         return 0;
     }
