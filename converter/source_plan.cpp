@@ -520,142 +520,223 @@ std::optional<std::string> cueBeside(const std::string& input) {
     return isEcm(input) ? sibling(withoutExtension(os::longPathName(input)), ".cue") : sibling(input, ".cue");
 }
 
+// Planning from a cue sheet, one step at a time: read the sheet, find its files, lay out
+// its tracks, choose the data track, reconcile the mode it declares with the data's. A
+// step returns false where planning ends; `failed()` then says why.
+class CuePlanning {
+public:
+    CuePlanning(const std::string& cuePath, std::optional<int> wanted) : cuePath_(cuePath), wanted_(wanted) {}
+
+    bool readSheet() {
+        const auto text = os::readSmallFile(cuePath_, kMaxCueBytes);
+        if (!text)
+            return fail(ExitCode::BadCue,
+                        "cannot read the cue sheet " + quoted(cuePath_) + " (missing, unreadable or over 1 MiB).");
+        cue::ParseResult parsed = cue::parse(*text);
+        if (!parsed.sheet)
+            return fail(ExitCode::BadCue, (parsed.error.line > 0 ? at(parsed.error.line) : quoted(cuePath_)) + ": " +
+                                              parsed.error.text + ". Fix the cue sheet or convert the image without it.");
+        sheet_ = std::move(*parsed.sheet);
+        result_.outcome = PlanOutcome::Planned;
+        result_.plan.cuePath = cuePath_;
+        for (const cue::Message& w : sheet_.warnings)
+            result_.plan.warnings.push_back(at(w.line) + ": " + w.text);
+        return true;
+    }
+
+    // The file of every FILE line: as named, found by a looser match (each said in a note),
+    // or its ECM encoding. `onlyFile`: the file that the FILE line of a one-file sheet
+    // stands for, whatever name it gives (a sheet named on the command line for an image
+    // that has been renamed since).
+    bool resolveFiles(const std::string* onlyFile) {
+        const std::string folder = paths::folderOf(cuePath_);
+        const auto resolved = cue::resolveFiles(sheet_, paths::stemOf(cuePath_), [&](const std::string& relative) {
+            return os::listFolder(relative.empty() ? folder : paths::join(folder, relative));
+        });
+        std::vector<std::string>& notes = result_.plan.notes;
+        for (size_t i = 0; i < sheet_.files.size(); ++i) {
+            const cue::FileEntry& f = sheet_.files[i];
+            if (onlyFile && sheet_.files.size() == 1) {
+                if (paths::nameOf(*onlyFile) != paths::nameOf(f.name))
+                    notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(*onlyFile) +
+                                    ", named on the command line");
+                addFile(*onlyFile, f);
+                continue;
+            }
+            auto found = resolved[i];
+            if (!found && (found = encodedFile(f.name, os::listFolder(folder).files)))
+                notes.push_back("cue FILE " + quoted(f.name) + ": decoding " + quoted(found->name) + ", its ECM encoding");
+            if (!found)
+                return fail(ExitCode::BadCue, at(f.line) + " names " + quoted(f.name) + ", which names no file from " +
+                                                  quoted(folder.empty() ? "." : folder) +
+                                                  ": put the image beside its cue sheet or fix the FILE line.");
+            if (found->how != cue::FoundBy::ExactName)
+                notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(found->name) + " (" +
+                                cue::describe(found->how) + ")");
+            addFile(paths::join(folder, found->name), f);
+        }
+        return true;
+    }
+
+    // Where each track lies in its file, and which of them hold data.
+    bool layOutTracks() {
+        tracks_ = layoutInFiles(sheet_, trackBytes_, files_);
+        if (tracks_.error)
+            return fail(ExitCode::BadCue, at(tracks_.error->line) + ": " + tracks_.error->text + ".");
+        return surveyTracks();
+    }
+
+    // The data track holding the volume descriptors, or the one numbered `wanted`.
+    bool chooseDataTrack() {
+        const DataTrack* chosen = velmora::chooseDataTrack(found_);
+        if (wanted_) {
+            chosen = nullptr;
+            for (DataTrack& t : found_.data)
+                if (sheet_.tracks[t.track].number == *wanted_)
+                    t.detection = declaredLayout(t.detection, cue::sectorSize(sheet_.tracks[t.track].type));
+            for (const DataTrack& t : found_.data)
+                if (sheet_.tracks[t.track].number == *wanted_ && t.detection.failure == DetectFailure::None) chosen = &t;
+            for (const PlannedTrack& t : result_.plan.trackExtents)
+                if (t.number == *wanted_ && t.audio)
+                    return fail(ExitCode::Usage, audioTrackRefusal(cuePath_, t.number));
+            if (!chosen) return fail(ExitCode::Usage, missingTrackRefusal(cuePath_, *wanted_, result_.plan.trackExtents));
+        }
+        if (!chosen) {
+            if (found_.data.empty())
+                return fail(ExitCode::NotAnImage,
+                            quoted(cuePath_) + " lists only audio (" + std::to_string(found_.audioTracks) +
+                                (found_.audioTracks == 1 ? " track, " : " tracks, ") +
+                                minutesAndSeconds(found_.audioSectors) +
+                                "): there is no data track to make an ISO image of.");
+            return fail(ExitCode::NotAnImage, "no data track of " + quoted(cuePath_) +
+                                                  " holds readable sectors: the image does not match its cue sheet.");
+        }
+        chosen_ = *chosen;
+        return true;
+    }
+
+    // Whether the chosen data track lies in `image`.
+    bool dataTrackLiesIn(const std::string& image) const {
+        return os::sameFile(image, files_[tracks_.tracks[chosen_.track].file].path) == true;
+    }
+
+    // Where the sheet declares the data track in sectors of another size than its data
+    // has, the data wins: the track, and what follows it in its file, are laid out again
+    // in the data's sector size.
+    bool reconcileDeclaredMode() {
+        const size_t k = chosen_.track;
+        const int dataSize = chosen_.detection.layout.sectorSize;
+        if (cue::sectorSize(sheet_.tracks[k].type) == dataSize) return true;
+        cue::Sheet relaid = sheet_;
+        relaid.tracks[k].type = typeOfSize(dataSize);
+        tracks_ = layoutInFiles(relaid, trackBytes_, files_);
+        if (tracks_.error)
+            return fail(ExitCode::BadCue, at(tracks_.error->line) + ": " + tracks_.error->text + " (in the data's " +
+                                              std::to_string(dataSize) + "-byte sectors).");
+        if (!surveyTracks()) return false;
+        const auto again = std::find_if(found_.data.begin(), found_.data.end(),
+                                        [&](const DataTrack& t) { return t.track == k; });
+        if (again != found_.data.end()) {
+            chosen_ = *again;
+        } else {  // the same bytes as before: found again
+            chosen_.holds.clear();
+            found_.data.push_back(chosen_);
+        }
+        return true;
+    }
+
+    // The plan: the chosen track, and every track listed with what became of it.
+    PlanResult planned() {
+        SourcePlan& plan = result_.plan;
+        for (const cue::Message& w : tracks_.warnings) plan.warnings.push_back(quoted(cuePath_) + ": " + w.text);
+        plan.trackExtents = plannedTracks(sheet_, tracks_, files_, found_);
+        const size_t k = chosen_.track;
+        const cue::TrackExtent& extent = tracks_.tracks[k];
+        plan.imagePath = files_[extent.file].path;
+        plan.trackOffset = extent.offset;
+        plan.layout = chosen_.detection.layout;
+        plan.declared = DeclaredTrack{extent.number, sheet_.tracks[k].type};
+        plan.trackSectors = extent.sectors;
+        plan.audioTracks = found_.audioTracks;
+        plan.audioSectors = found_.audioSectors;
+        if (plan.audioTracks > 0)
+            plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
+                                 (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
+        listTracks();
+        return std::move(result_);
+    }
+
+    PlanResult describesOtherFiles() {
+        result_.outcome = PlanOutcome::CueDescribesOtherFiles;
+        return std::move(result_);
+    }
+
+    PlanResult failed() { return std::move(result_); }
+
+private:
+    bool fail(ExitCode code, std::string text) {
+        result_ = failure(code, result_.inputs, std::move(text));
+        return false;
+    }
+
+    std::string at(int line) const { return quoted(cuePath_) + " line " + std::to_string(line); }
+
+    void addFile(const std::string& path, const cue::FileEntry& entry) {
+        result_.inputs.push_back(path);
+        files_.push_back({path, imageSize(path)});
+        trackBytes_.push_back(trackBytes(files_.back(), entry, cuePath_, result_.plan.warnings));
+    }
+
+    bool surveyTracks() {
+        found_ = survey(sheet_, tracks_, files_);
+        if (!found_.error.empty()) return fail(ExitCode::InputUnusable, found_.error);
+        result_.plan.trackExtents = plannedTracks(sheet_, tracks_, files_, found_);
+        return true;
+    }
+
+    void listTracks() {
+        SourcePlan& plan = result_.plan;
+        const size_t k = chosen_.track;
+        for (size_t i = 0; i < tracks_.tracks.size(); ++i) {
+            const cue::TrackExtent& t = tracks_.tracks[i];
+            std::string skipped = i == k ? "" : "audio";
+            for (const DataTrack& d : found_.data)
+                if (d.track == i && i != k) skipped = "data: " + d.holds;
+            plan.tracks.push_back({t.number, cue::name(sheet_.tracks[i].type), files_[t.file].path, t.offset, t.sectors,
+                                   i == k, skipped});
+        }
+        for (const DataTrack& t : found_.data) {
+            if (t.track == k) continue;
+            const cue::TrackExtent& other = tracks_.tracks[t.track];
+            plan.notes.push_back("skipped data track " + trackNumber(other.number) + " (" +
+                                 cue::name(sheet_.tracks[t.track].type) + ", " + minutesAndSeconds(other.sectors) +
+                                 ", " + withThousands(other.sectors) +
+                                 (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds);
+        }
+    }
+
+    std::string cuePath_;
+    std::optional<int> wanted_;
+    cue::Sheet sheet_;
+    std::vector<ResolvedFile> files_;   // one for each FILE line
+    std::vector<uint64_t> trackBytes_;  // of each file, the bytes its tracks lie in
+    cue::LayoutResult tracks_;
+    Survey found_;
+    DataTrack chosen_;
+    PlanResult result_;
+};
+
 // `requiredImage`: the data track must lie in this file, else the sheet describes other
-// files (a cue of the same name made for another image). `onlyFile`: the file that the FILE line
-// of a one-file sheet stands for, whatever name it gives (a sheet named on the command
-// line for an image that has been renamed since).
+// files (a cue of the same name made for another image). `onlyFile`: see resolveFiles.
 PlanResult planFromCue(const std::string& cuePath, const std::string* requiredImage, const std::string* onlyFile,
                        std::optional<int> wanted) {
-    const auto text = os::readSmallFile(cuePath, kMaxCueBytes);
-    if (!text) return failure(ExitCode::BadCue, "cannot read the cue sheet " + quoted(cuePath) + " (missing, unreadable or over 1 MiB).");
-    const cue::ParseResult parsed = cue::parse(*text);
-    if (!parsed.sheet)
-        return failure(ExitCode::BadCue, quoted(cuePath) + (parsed.error.line > 0 ? " line " + std::to_string(parsed.error.line) : "") +
-                                             ": " + parsed.error.text + ". Fix the cue sheet or convert the image without it.");
-    const cue::Sheet& sheet = *parsed.sheet;
-    PlanResult r;
-    r.outcome = PlanOutcome::Planned;
-    SourcePlan& plan = r.plan;
-    plan.cuePath = cuePath;
-    for (const cue::Message& w : sheet.warnings)
-        plan.warnings.push_back(quoted(cuePath) + " line " + std::to_string(w.line) + ": " + w.text);
-
-    const std::string folder = paths::folderOf(cuePath);
-    std::vector<ResolvedFile> files;
-    std::vector<uint64_t> sizes;
-    const auto resolved = cue::resolveFiles(sheet, paths::stemOf(cuePath), [&](const std::string& relative) {
-        return os::listFolder(relative.empty() ? folder : paths::join(folder, relative));
-    });
-    for (size_t i = 0; i < sheet.files.size(); ++i) {
-        const cue::FileEntry& f = sheet.files[i];
-        if (onlyFile && sheet.files.size() == 1) {
-            if (paths::nameOf(*onlyFile) != paths::nameOf(f.name))
-                plan.notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(*onlyFile) + ", named on the command line");
-            r.inputs.push_back(*onlyFile);
-            files.push_back({*onlyFile, imageSize(*onlyFile)});
-            sizes.push_back(trackBytes(files.back(), f, cuePath, plan.warnings));
-            continue;
-        }
-        auto found = resolved[i];
-        if (!found && (found = encodedFile(f.name, os::listFolder(folder).files)))
-            plan.notes.push_back("cue FILE " + quoted(f.name) + ": decoding " + quoted(found->name) + ", its ECM encoding");
-        if (!found)
-            return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(f.line) + " names " + quoted(f.name) +
-                                                 ", which names no file from " + quoted(folder.empty() ? "." : folder) +
-                                                 ": put the image beside its cue sheet or fix the FILE line.");
-        if (found->how != cue::FoundBy::ExactName)
-            plan.notes.push_back("cue FILE " + quoted(f.name) + ": using " + quoted(found->name) + " (" +
-                                 cue::describe(found->how) + ")");
-        const std::string path = paths::join(folder, found->name);
-        r.inputs.push_back(path);
-        files.push_back({path, imageSize(path)});
-        sizes.push_back(trackBytes(files.back(), f, cuePath, plan.warnings));
-    }
-    cue::LayoutResult tracks = layoutInFiles(sheet, sizes, files);
-    if (tracks.error)
-        return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(tracks.error->line) + ": " + tracks.error->text + ".");
-
-    Survey found = survey(sheet, tracks, files);
-    if (!found.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, found.error);
-    plan.trackExtents = plannedTracks(sheet, tracks, files, found);
-    const DataTrack* chosen = chooseDataTrack(found);
-    if (wanted) {
-        chosen = nullptr;
-        for (DataTrack& t : found.data)
-            if (sheet.tracks[t.track].number == *wanted) t.detection = declaredLayout(t.detection, cue::sectorSize(sheet.tracks[t.track].type));
-        for (const DataTrack& t : found.data)
-            if (sheet.tracks[t.track].number == *wanted && t.detection.failure == DetectFailure::None) chosen = &t;
-        for (const PlannedTrack& t : plan.trackExtents)
-            if (t.number == *wanted && t.audio) return failure(ExitCode::Usage, r.inputs, audioTrackRefusal(cuePath, t.number));
-        if (!chosen) return failure(ExitCode::Usage, r.inputs, missingTrackRefusal(cuePath, *wanted, plan.trackExtents));
-    }
-    if (!chosen) {
-        if (found.data.empty())
-            return failure(ExitCode::NotAnImage, r.inputs, quoted(cuePath) + " lists only audio (" + std::to_string(found.audioTracks) +
-                                                     (found.audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(found.audioSectors) +
-                                                     "): there is no data track to make an ISO image of.");
-        return failure(ExitCode::NotAnImage, r.inputs, "no data track of " + quoted(cuePath) + " holds readable sectors: the image does not match its cue sheet.");
-    }
-    const size_t k = chosen->track;
-    if (requiredImage && os::sameFile(*requiredImage, files[tracks.tracks[k].file].path) != true) {
-        r.outcome = PlanOutcome::CueDescribesOtherFiles;
-        return r;
-    }
-    const int dataSize = chosen->detection.layout.sectorSize;
-    if (cue::sectorSize(sheet.tracks[k].type) != dataSize) {
-        // The data wins: the track, and what follows it in its file, in the data's sector size.
-        cue::Sheet relaid = sheet;
-        relaid.tracks[k].type = typeOfSize(dataSize);
-        tracks = layoutInFiles(relaid, sizes, files);
-        if (tracks.error)
-            return failure(ExitCode::BadCue, r.inputs, quoted(cuePath) + " line " + std::to_string(tracks.error->line) + ": " + tracks.error->text +
-                                                     " (in the data's " + std::to_string(dataSize) + "-byte sectors).");
-        const Detection kept = chosen->detection;
-        found = survey(sheet, tracks, files);
-        if (!found.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, found.error);
-        chosen = nullptr;
-        for (const DataTrack& t : found.data)
-            if (t.track == k) chosen = &t;
-        if (!chosen) {  // the same bytes as before: found again
-            found.data.push_back({k, kept, ""});
-            chosen = &found.data.back();
-        }
-    }
-    for (const cue::Message& w : tracks.warnings) plan.warnings.push_back(quoted(cuePath) + ": " + w.text);
-    plan.trackExtents = plannedTracks(sheet, tracks, files, found);
-
-    const cue::TrackExtent& extent = tracks.tracks[k];
-    plan.imagePath = files[extent.file].path;
-    plan.trackOffset = extent.offset;
-    plan.layout = chosen->detection.layout;
-    plan.declared = DeclaredTrack{extent.number, sheet.tracks[k].type};
-    plan.trackSectors = extent.sectors;
-    plan.audioTracks = found.audioTracks;
-    plan.audioSectors = found.audioSectors;
-    if (plan.audioTracks > 0) {
-        plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
-                             (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
-    }
-    for (size_t i = 0; i < tracks.tracks.size(); ++i) {
-        const cue::TrackExtent& t = tracks.tracks[i];
-        std::string skipped = i == k ? "" : "audio";
-        for (const DataTrack& d : found.data)
-            if (d.track == i && i != k) skipped = "data: " + d.holds;
-        plan.tracks.push_back({t.number, cue::name(sheet.tracks[i].type), files[t.file].path, t.offset, t.sectors, i == k, skipped});
-    }
-    for (const DataTrack& t : found.data) {
-        if (&t == chosen) continue;
-        const cue::TrackExtent& other = tracks.tracks[t.track];
-        plan.notes.push_back("skipped data track " + trackNumber(other.number) + " (" + cue::name(sheet.tracks[t.track].type) + ", " +
-                             minutesAndSeconds(other.sectors) + ", " + withThousands(other.sectors) +
-                             (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds);
-    }
-    return r;
+    CuePlanning cue(cuePath, wanted);
+    if (!cue.readSheet() || !cue.resolveFiles(onlyFile) || !cue.layOutTracks() || !cue.chooseDataTrack())
+        return cue.failed();
+    if (requiredImage && !cue.dataTrackLiesIn(*requiredImage)) return cue.describesOtherFiles();
+    if (!cue.reconcileDeclaredMode()) return cue.failed();
+    return cue.planned();
 }
-
-}  // namespace
-
-std::optional<std::string> siblingCue(const std::string& image) { return sibling(image, ".cue"); }
 
 // INPUT with the cue sheet named for it: the sheet must lead to INPUT.
 PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input, std::optional<int> track) {
@@ -666,6 +747,22 @@ PlanResult planFromNamedCue(const std::string& cuePath, const std::string& input
     r.inputs.push_back(cuePath);
     return r;
 }
+
+// INPUT with a cue sheet of the same name beside it. A sheet that describes other files
+// was made for another image: INPUT is read by its content instead, the sheet ignored.
+PlanResult planFromCueBeside(const std::string& cuePath, const std::string& input, std::optional<int> track) {
+    PlanResult r = planFromCue(cuePath, &input, nullptr, track);
+    if (r.outcome == PlanOutcome::CueDescribesOtherFiles) {
+        r = planFromContent(input, track);
+        if (r.outcome == PlanOutcome::Planned) r.plan.warnings.push_back(quoted(cuePath) + " describes other files: ignored it");
+    }
+    r.inputs.push_back(cuePath);
+    return r;
+}
+
+}  // namespace
+
+std::optional<std::string> siblingCue(const std::string& image) { return sibling(image, ".cue"); }
 
 PlanResult planSource(const std::string& input, const CueChoice& cue, std::optional<int> track) {
     const os::PathStatus st = os::status(input);
@@ -692,12 +789,7 @@ PlanResult planSource(const std::string& input, const CueChoice& cue, std::optio
     } else if (cue.kind == CueChoice::Kind::Named) {
         r = planFromNamedCue(cue.path, input, track);
     } else if (const auto beside = cue.kind == CueChoice::Kind::None ? std::nullopt : cueBeside(input)) {
-        r = planFromCue(*beside, &input, nullptr, track);
-        if (r.outcome == PlanOutcome::CueDescribesOtherFiles) {
-            r = planFromContent(input, track);
-            if (r.outcome == PlanOutcome::Planned) r.plan.warnings.push_back(quoted(*beside) + " describes other files: ignored it");
-        }
-        r.inputs.push_back(*beside);
+        r = planFromCueBeside(*beside, input, track);
     } else {
         r = planFromContent(input, track);
     }
