@@ -1,6 +1,7 @@
 #include "converter/source_plan.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "converter/containers.h"
@@ -292,17 +293,6 @@ std::vector<PlannedTrack> plannedTracks(const cue::Sheet& sheet, const cue::Layo
     return all;
 }
 
-// The data track holding the volume descriptors, not simply the first one.
-const DataTrack* chooseDataTrack(const Survey& found) {
-    const DataTrack* chosen = nullptr;
-    for (const DataTrack& t : found.data) {
-        if (t.detection.failure != DetectFailure::None) continue;
-        if (!chosen || (chosen->detection.layout.mark == FileSystemMark::None && t.detection.layout.mark != FileSystemMark::None))
-            chosen = &t;
-    }
-    return chosen;
-}
-
 // The ECM encoding of a cue's FILE that is not there itself: game.bin as game.bin.ecm.
 std::optional<cue::Resolution> encodedFile(const std::string& fileName, const std::vector<std::string>& entries) {
     const std::string name = paths::nameOf(fileName);
@@ -338,54 +328,93 @@ std::string missingTrackRefusal(const std::string& descriptor, int number, const
     return quoted(descriptor) + " has no track " + trackNumber(number) + " (its tracks: " + listed + ").";
 }
 
+// The data track to convert, by its place in the plan's list of tracks.
+struct ChosenTrack {
+    size_t index = 0;
+    Detection detection;
+};
+
+struct TrackChoice {
+    std::optional<ChosenTrack> chosen;
+    ExitCode code = ExitCode::Ok;  // when none is chosen: why
+    std::string error;
+};
+
+// The layout of the plan's track `index`; `error` says why it could not be read.
+using LookAtTrack = std::function<Detection(size_t index, std::string& error)>;
+
+// The data track to convert among those of a cue sheet or descriptor (`descriptor`, a
+// `kind` in messages): the one numbered `wanted`, read as declared where it holds neither
+// a volume nor sectors with sync; else the one that holds the volume descriptors, not
+// simply the first, or failing that the first with readable sectors. Tracks are looked at
+// in order and no further than a volume: a descriptor's others may hold anything.
+TrackChoice chooseDataTrack(const std::vector<PlannedTrack>& tracks, std::optional<int> wanted,
+                            const std::string& descriptor, const std::string& kind, const LookAtTrack& look) {
+    std::optional<ChosenTrack> chosen;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const PlannedTrack& t = tracks[i];
+        if (t.audio) {
+            if (wanted == t.number) return {std::nullopt, ExitCode::Usage, audioTrackRefusal(descriptor, t.number)};
+            continue;
+        }
+        if (wanted ? wanted != t.number : chosen && chosen->detection.layout.mark != FileSystemMark::None) continue;
+        std::string error;
+        Detection d = look(i, error);
+        if (!error.empty()) return {std::nullopt, ExitCode::InputUnusable, error};
+        if (wanted) d = declaredLayout(d, t.sectorSize);
+        if (d.failure != DetectFailure::None) continue;
+        if (!chosen || d.layout.mark != FileSystemMark::None) chosen = ChosenTrack{i, d};
+    }
+    if (chosen) return {chosen, ExitCode::Ok, ""};
+    if (wanted) return {std::nullopt, ExitCode::Usage, missingTrackRefusal(descriptor, *wanted, tracks)};
+    int audioTracks = 0;
+    uint64_t audioSectors = 0;
+    for (const PlannedTrack& t : tracks)
+        if (t.audio) ++audioTracks, audioSectors += t.sectors;
+    if (audioTracks == int(tracks.size()))
+        return {std::nullopt, ExitCode::NotAnImage,
+                quoted(descriptor) + " lists only audio (" + std::to_string(audioTracks) +
+                    (audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(audioSectors) +
+                    "): there is no data track to make an ISO image of."};
+    return {std::nullopt, ExitCode::NotAnImage,
+            "no data track of " + quoted(descriptor) + " holds readable sectors: the image does not match its " + kind +
+                "."};
+}
+
 // The size of the image a file holds: an ECM file's is that of what it decodes to.
 uint64_t imageSize(const std::string& path) {
     ImageSource source;
     return source.open(path) ? source.size() : os::status(path).size;
 }
 
-// The track to convert among those a descriptor lists: the data track that holds the
-// volume descriptors, not simply the first, or the one `wanted`. `r` holds what the
-// descriptor's reading gathered so far (inputs, warnings, notes).
+// The tracks a descriptor lists, the one converted chosen as a cue sheet's is. `r` holds
+// what the descriptor's reading gathered so far (inputs, warnings, notes).
 PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const DescribedImage& image,
                           std::optional<int> wanted, PlanResult r) {
     r.outcome = PlanOutcome::Planned;
     SourcePlan& plan = r.plan;
     for (const std::string& w : image.warnings) plan.warnings.push_back(quoted(descriptor) + ": " + w);
-    const DescribedTrack* chosen = nullptr;
-    Detection chosenDetection;
     for (const DescribedTrack& t : image.tracks) {
         const int size = t.sectorSize > 0 ? t.sectorSize : 2352;
-        plan.trackExtents.push_back({t.number, t.audio, image.files[t.file], t.offset, t.bytes / uint64_t(size), 0, 0, 0, size, t.type});
+        plan.trackExtents.push_back(
+            {t.number, t.audio, image.files[t.file], t.offset, t.bytes / uint64_t(size), 0, 0, 0, size, t.type});
         if (t.audio) {
             ++plan.audioTracks;
             plan.audioSectors += t.bytes / uint64_t(size);
-            if (wanted == t.number) return failure(ExitCode::Usage, r.inputs, audioTrackRefusal(descriptor, t.number));
-            continue;
-        }
-        if (wanted ? wanted != t.number : chosen && chosenDetection.layout.mark != FileSystemMark::None) continue;
-        Sample s;
-        Detection d = sampleAndDetect(image.files[t.file], t.offset, s);
-        if (!s.error.empty()) return failure(ExitCode::InputUnusable, r.inputs, s.error);
-        if (wanted) d = declaredLayout(d, t.sectorSize);
-        if (d.failure != DetectFailure::None) continue;
-        if (!chosen || d.layout.mark != FileSystemMark::None) {
-            chosen = &t;
-            chosenDetection = d;
         }
     }
-    if (wanted && !chosen) return failure(ExitCode::Usage, r.inputs, missingTrackRefusal(descriptor, *wanted, plan.trackExtents));
-    if (!chosen) {
-        if (plan.audioTracks == int(image.tracks.size()))
-            return failure(ExitCode::NotAnImage, r.inputs, quoted(descriptor) + " lists only audio (" + std::to_string(plan.audioTracks) +
-                                                     (plan.audioTracks == 1 ? " track, " : " tracks, ") + minutesAndSeconds(plan.audioSectors) +
-                                                     "): there is no data track to make an ISO image of.");
-        return failure(ExitCode::NotAnImage, r.inputs, "no data track of " + quoted(descriptor) +
-                                                           " holds readable sectors: the image does not match its " + kind + ".");
-    }
+    const TrackChoice choice =
+        chooseDataTrack(plan.trackExtents, wanted, descriptor, kind, [&](size_t i, std::string& error) {
+            Sample s;
+            const Detection d = sampleAndDetect(plan.trackExtents[i].path, plan.trackExtents[i].offset, s);
+            error = s.error;
+            return d;
+        });
+    if (!choice.chosen) return failure(choice.code, r.inputs, choice.error);
+    const DescribedTrack* chosen = &image.tracks[choice.chosen->index];
     plan.imagePath = image.files[chosen->file];
     plan.trackOffset = chosen->offset;
-    plan.layout = chosenDetection.layout;
+    plan.layout = choice.chosen->detection.layout;
     if (chosen->sectorSize != 0 && chosen->sectorSize != plan.layout.sectorSize)
         plan.warnings.push_back(quoted(descriptor) + " says TRACK " + std::to_string(chosen->number) + " " + chosen->type +
                                 ", but the data is " + plan.layout.describe() + ": following the data");
@@ -586,45 +615,27 @@ public:
         return surveyTracks();
     }
 
-    // The data track holding the volume descriptors, or the one numbered `wanted`.
+    // See velmora::chooseDataTrack: the same rule as for the tracks of a descriptor.
     bool chooseDataTrack() {
-        const DataTrack* chosen = velmora::chooseDataTrack(found_);
-        if (wanted_) {
-            chosen = nullptr;
-            for (DataTrack& t : found_.data)
-                if (sheet_.tracks[t.track].number == *wanted_)
-                    t.detection = declaredLayout(t.detection, cue::sectorSize(sheet_.tracks[t.track].type));
-            for (const DataTrack& t : found_.data)
-                if (sheet_.tracks[t.track].number == *wanted_ && t.detection.failure == DetectFailure::None) chosen = &t;
-            for (const PlannedTrack& t : result_.plan.trackExtents)
-                if (t.number == *wanted_ && t.audio)
-                    return fail(ExitCode::Usage, audioTrackRefusal(cuePath_, t.number));
-            if (!chosen) return fail(ExitCode::Usage, missingTrackRefusal(cuePath_, *wanted_, result_.plan.trackExtents));
-        }
-        if (!chosen) {
-            if (found_.data.empty())
-                return fail(ExitCode::NotAnImage,
-                            quoted(cuePath_) + " lists only audio (" + std::to_string(found_.audioTracks) +
-                                (found_.audioTracks == 1 ? " track, " : " tracks, ") +
-                                minutesAndSeconds(found_.audioSectors) +
-                                "): there is no data track to make an ISO image of.");
-            return fail(ExitCode::NotAnImage, "no data track of " + quoted(cuePath_) +
-                                                  " holds readable sectors: the image does not match its cue sheet.");
-        }
-        chosen_ = *chosen;
+        // The survey looked at every track that is not audio already.
+        const TrackChoice choice =
+            velmora::chooseDataTrack(result_.plan.trackExtents, wanted_, cuePath_, "cue sheet",
+                                     [&](size_t i, std::string&) { return surveyed(i)->detection; });
+        if (!choice.chosen) return fail(choice.code, choice.error);
+        chosen_ = *choice.chosen;
         return true;
     }
 
     // Whether the chosen data track lies in `image`.
     bool dataTrackLiesIn(const std::string& image) const {
-        return os::sameFile(image, files_[tracks_.tracks[chosen_.track].file].path) == true;
+        return os::sameFile(image, files_[tracks_.tracks[chosen_.index].file].path) == true;
     }
 
     // Where the sheet declares the data track in sectors of another size than its data
     // has, the data wins: the track, and what follows it in its file, are laid out again
     // in the data's sector size.
     bool reconcileDeclaredMode() {
-        const size_t k = chosen_.track;
+        const size_t k = chosen_.index;
         const int dataSize = chosen_.detection.layout.sectorSize;
         if (cue::sectorSize(sheet_.tracks[k].type) == dataSize) return true;
         cue::Sheet relaid = sheet_;
@@ -634,14 +645,10 @@ public:
             return fail(ExitCode::BadCue, at(tracks_.error->line) + ": " + tracks_.error->text + " (in the data's " +
                                               std::to_string(dataSize) + "-byte sectors).");
         if (!surveyTracks()) return false;
-        const auto again = std::find_if(found_.data.begin(), found_.data.end(),
-                                        [&](const DataTrack& t) { return t.track == k; });
-        if (again != found_.data.end()) {
-            chosen_ = *again;
-        } else {  // the same bytes as before: found again
-            chosen_.holds.clear();
-            found_.data.push_back(chosen_);
-        }
+        if (const DataTrack* again = surveyed(k))
+            chosen_.detection = again->detection;
+        else  // the same bytes as before: found again
+            found_.data.push_back({k, chosen_.detection, ""});
         return true;
     }
 
@@ -650,7 +657,7 @@ public:
         SourcePlan& plan = result_.plan;
         for (const cue::Message& w : tracks_.warnings) plan.warnings.push_back(quoted(cuePath_) + ": " + w.text);
         plan.trackExtents = plannedTracks(sheet_, tracks_, files_, found_);
-        const size_t k = chosen_.track;
+        const size_t k = chosen_.index;
         const cue::TrackExtent& extent = tracks_.tracks[k];
         plan.imagePath = files_[extent.file].path;
         plan.trackOffset = extent.offset;
@@ -694,9 +701,16 @@ private:
         return true;
     }
 
+    // What the survey found in track `track` when it holds data.
+    const DataTrack* surveyed(size_t track) const {
+        for (const DataTrack& t : found_.data)
+            if (t.track == track) return &t;
+        return nullptr;
+    }
+
     void listTracks() {
         SourcePlan& plan = result_.plan;
-        const size_t k = chosen_.track;
+        const size_t k = chosen_.index;
         for (size_t i = 0; i < tracks_.tracks.size(); ++i) {
             const cue::TrackExtent& t = tracks_.tracks[i];
             std::string skipped = i == k ? "" : "audio";
@@ -722,7 +736,7 @@ private:
     std::vector<uint64_t> trackBytes_;  // of each file, the bytes its tracks lie in
     cue::LayoutResult tracks_;
     Survey found_;
-    DataTrack chosen_;
+    ChosenTrack chosen_;
     PlanResult result_;
 };
 

@@ -349,6 +349,66 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutRow{"RealAudioIsStillAudio", Second::Noise, "AUDIO", "skipped 1 audio track (0:05)", 1}),
     testing::RowName());
 
+// ---- The data track converted: the same rule whether a cue sheet or a descriptor lists it ----
+
+enum class Lister { CueSheet, CloneCd };
+
+struct ChoiceRow {
+    const char* name;
+    Lister lister;
+    Second first, second;      // the two data tracks of one file, 400 sectors each
+    std::optional<int> track;  // --track
+    int converted;             // the track that is converted
+};
+
+void PrintTo(const ChoiceRow& r, std::ostream* os) { *os << r.name; }
+
+class DataTrackChoice : public ::testing::TestWithParam<ChoiceRow> {};
+
+TEST_P(DataTrackChoice, IsTheVolumesOrTheOneAskedFor) {
+    const ChoiceRow& r = GetParam();
+    TempDir dir;
+    std::vector<uint8_t> image = secondTrack(r.first);
+    const std::vector<uint8_t> second = secondTrack(r.second);
+    image.insert(image.end(), second.begin(), second.end());
+    writeBytes(dir.file("disc.img"), image);
+    std::string listing;
+    if (r.lister == Lister::CueSheet) {
+        listing = dir.file("disc.cue");
+        writeText(listing,
+                  "FILE \"disc.img\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                  "  TRACK 02 MODE1/2352\n    INDEX 01 00:05:25\n");
+    } else {
+        listing = dir.file("disc.ccd");
+        writeText(listing, "[CloneCD]\nVersion=3\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=1\nINDEX 1=400\n");
+    }
+    ConvertOptions options;
+    options.track = r.track;
+    const Conversion c = convertImage(listing, dir.file("out.iso"), options);
+    EXPECT_EQ(c.plan.trackOffset, uint64_t(r.converted - 1) * 400 * kRaw) << c.error;
+    EXPECT_EQ(c.plan.imagePath, dir.file("disc.img"));
+    ASSERT_EQ(c.plan.tracks.size(), 2u);
+    EXPECT_EQ(c.plan.tracks[size_t(r.converted - 1)].converted, true);
+    EXPECT_EQ(c.plan.tracks[size_t(2 - r.converted)].converted, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataTrackChoice,
+    ::testing::Values(
+        ChoiceRow{"CueVolumeBehindDataWithout", Lister::CueSheet, Second::NoVolume, Second::IsoVolume, {}, 2},
+        ChoiceRow{"CloneCdVolumeBehindDataWithout", Lister::CloneCd, Second::NoVolume, Second::IsoVolume, {}, 2},
+        ChoiceRow{"CueUdfBehindDataWithout", Lister::CueSheet, Second::NoVolume, Second::UdfVolume, {}, 2},
+        ChoiceRow{"CloneCdUdfBehindDataWithout", Lister::CloneCd, Second::NoVolume, Second::UdfVolume, {}, 2},
+        ChoiceRow{"CueFirstOfTwoVolumes", Lister::CueSheet, Second::IsoVolume, Second::IsoVolume, {}, 1},
+        ChoiceRow{"CloneCdFirstOfTwoVolumes", Lister::CloneCd, Second::IsoVolume, Second::IsoVolume, {}, 1},
+        ChoiceRow{"CueReadableBehindNoise", Lister::CueSheet, Second::Noise, Second::NoVolume, {}, 2},
+        ChoiceRow{"CloneCdReadableBehindNoise", Lister::CloneCd, Second::Noise, Second::NoVolume, {}, 2},
+        ChoiceRow{"CueFirstReadableOfTwoWithout", Lister::CueSheet, Second::NoVolume, Second::NoVolume, {}, 1},
+        ChoiceRow{"CloneCdFirstReadableOfTwoWithout", Lister::CloneCd, Second::NoVolume, Second::NoVolume, {}, 1},
+        ChoiceRow{"CueTrackAskedFor", Lister::CueSheet, Second::IsoVolume, Second::NoVolume, 2, 2},
+        ChoiceRow{"CloneCdTrackAskedFor", Lister::CloneCd, Second::IsoVolume, Second::NoVolume, 2, 2}),
+    testing::RowName());
+
 // ---- Without a cue: data behind long audio is found by scanning the whole file ----
 
 // Noise with sync patterns in it that are not data: one alone, and one whose next
