@@ -53,10 +53,10 @@ Json layoutOf(const Conversion& c) {
 
 Json tracksOf(const Conversion& c) {
     Json tracks = Json::array();
-    for (const ListedTrack& t : c.plan.tracks)
+    for (const PlannedTrack& t : c.plan.tracks)
         tracks.push_back({{"number", t.number},
                           {"type", t.type},
-                          {"file", t.file},
+                          {"file", t.path},
                           {"offset", t.offset},
                           {"sectors", t.sectors},
                           {"converted", t.converted},

@@ -396,7 +396,7 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
     for (const std::string& w : image.warnings) plan.warnings.push_back(quoted(descriptor) + ": " + w);
     for (const DescribedTrack& t : image.tracks) {
         const int size = t.sectorSize > 0 ? t.sectorSize : 2352;
-        plan.trackExtents.push_back(
+        plan.tracks.push_back(
             {t.number, t.audio, image.files[t.file], t.offset, t.bytes / uint64_t(size), 0, 0, 0, size, t.type});
         if (t.audio) {
             ++plan.audioTracks;
@@ -404,9 +404,9 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
         }
     }
     const TrackChoice choice =
-        chooseDataTrack(plan.trackExtents, wanted, descriptor, kind, [&](size_t i, std::string& error) {
+        chooseDataTrack(plan.tracks, wanted, descriptor, kind, [&](size_t i, std::string& error) {
             Sample s;
-            const Detection d = sampleAndDetect(plan.trackExtents[i].path, plan.trackExtents[i].offset, s);
+            const Detection d = sampleAndDetect(plan.tracks[i].path, plan.tracks[i].offset, s);
             error = s.error;
             return d;
         });
@@ -422,11 +422,13 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
         plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
                              (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
     }
-    plan.trackSectors = chosen->bytes / uint64_t(plan.layout.sectorSize);
-    for (const DescribedTrack& t : image.tracks)
-        plan.tracks.push_back({t.number, t.type, image.files[t.file], t.offset,
-                               t.bytes / uint64_t(&t == chosen ? plan.layout.sectorSize : t.sectorSize > 0 ? t.sectorSize : 2352),
-                               &t == chosen, &t == chosen ? "" : t.audio ? "audio" : "data"});
+    for (PlannedTrack& t : plan.tracks) t.skipped = t.audio ? "audio" : "data";
+    PlannedTrack& converted = plan.tracks[choice.chosen->index];
+    converted.sectorSize = plan.layout.sectorSize;
+    converted.sectors = chosen->bytes / uint64_t(converted.sectorSize);
+    converted.converted = true;
+    converted.skipped.clear();
+    plan.trackSectors = converted.sectors;
     return r;
 }
 
@@ -619,7 +621,7 @@ public:
     bool chooseDataTrack() {
         // The survey looked at every track that is not audio already.
         const TrackChoice choice =
-            velmora::chooseDataTrack(result_.plan.trackExtents, wanted_, cuePath_, "cue sheet",
+            velmora::chooseDataTrack(result_.plan.tracks, wanted_, cuePath_, "cue sheet",
                                      [&](size_t i, std::string&) { return surveyed(i)->detection; });
         if (!choice.chosen) return fail(choice.code, choice.error);
         chosen_ = *choice.chosen;
@@ -656,7 +658,7 @@ public:
     PlanResult planned() {
         SourcePlan& plan = result_.plan;
         for (const cue::Message& w : tracks_.warnings) plan.warnings.push_back(quoted(cuePath_) + ": " + w.text);
-        plan.trackExtents = plannedTracks(sheet_, tracks_, files_, found_);
+        plan.tracks = plannedTracks(sheet_, tracks_, files_, found_);
         const size_t k = chosen_.index;
         const cue::TrackExtent& extent = tracks_.tracks[k];
         plan.imagePath = files_[extent.file].path;
@@ -669,7 +671,7 @@ public:
         if (plan.audioTracks > 0)
             plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
                                  (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
-        listTracks();
+        markSkippedTracks();
         return std::move(result_);
     }
 
@@ -697,7 +699,7 @@ private:
     bool surveyTracks() {
         found_ = survey(sheet_, tracks_, files_);
         if (!found_.error.empty()) return fail(ExitCode::InputUnusable, found_.error);
-        result_.plan.trackExtents = plannedTracks(sheet_, tracks_, files_, found_);
+        result_.plan.tracks = plannedTracks(sheet_, tracks_, files_, found_);
         return true;
     }
 
@@ -708,16 +710,17 @@ private:
         return nullptr;
     }
 
-    void listTracks() {
+    // Each track but the converted one marked with why it is not, and a note for each
+    // data track left out.
+    void markSkippedTracks() {
         SourcePlan& plan = result_.plan;
         const size_t k = chosen_.index;
-        for (size_t i = 0; i < tracks_.tracks.size(); ++i) {
-            const cue::TrackExtent& t = tracks_.tracks[i];
-            std::string skipped = i == k ? "" : "audio";
-            for (const DataTrack& d : found_.data)
-                if (d.track == i && i != k) skipped = "data: " + d.holds;
-            plan.tracks.push_back({t.number, cue::name(sheet_.tracks[i].type), files_[t.file].path, t.offset, t.sectors,
-                                   i == k, skipped});
+        for (size_t i = 0; i < plan.tracks.size(); ++i) {
+            PlannedTrack& t = plan.tracks[i];
+            t.converted = i == k;
+            if (i == k) continue;
+            const DataTrack* data = surveyed(i);
+            t.skipped = data ? "data: " + data->holds : "audio";
         }
         for (const DataTrack& t : found_.data) {
             if (t.track == k) continue;

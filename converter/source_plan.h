@@ -20,18 +20,9 @@ struct DeclaredTrack {
     cue::TrackType type = cue::TrackType::Audio;
 };
 
-// A track as the cue sheet or descriptor lists it, and what became of it.
-struct ListedTrack {
-    int number = 0;
-    std::string type;   // its mode as the list names it: "MODE1/2352", "AUDIO"
-    std::string file;   // the file it lies in
-    uint64_t offset = 0;   // byte offset of its INDEX 01 in `file`
-    uint64_t sectors = 0;
-    bool converted = false;
-    std::string skipped;  // why it is not converted: "audio", "data: <what it holds>"
-};
-
-// One track of the disc as its cue sheet or track list gives it, for writing every track.
+// One track of the disc as its cue sheet or track list gives it: where it lies, for
+// writing every track, and what became of it. The converted track is measured in the
+// sectors its data has, whatever the list declares.
 struct PlannedTrack {
     int number = 0;
     bool audio = false;
@@ -41,8 +32,10 @@ struct PlannedTrack {
     uint64_t gapSectors = 0;   // stored before `offset`: INDEX 00 to INDEX 01
     uint32_t pregapFrames = 0, postgapFrames = 0;  // PREGAP and POSTGAP: silence not in the file
     int sectorSize = 2352;
-    std::string type;          // as the cue or track list names it, e.g. "MODE2/2352"
+    std::string type;          // as the cue or track list names it, e.g. "MODE2/2352", "AUDIO"
     bool bigEndian = false;    // audio samples in a FILE typed MOTOROLA
+    bool converted = false;
+    std::string skipped{};     // why it is not converted: "audio", "data: <what it holds>"
 };
 
 struct SourcePlan {
@@ -54,8 +47,7 @@ struct SourcePlan {
     std::optional<DeclaredTrack> declared;  // the cue's line for the data track
     int audioTracks = 0;
     uint64_t audioSectors = 0;
-    std::vector<ListedTrack> tracks;  // every track a cue sheet or descriptor lists; else empty
-    std::vector<PlannedTrack> trackExtents;  // where every track lies, for writing every track
+    std::vector<PlannedTrack> tracks;  // every track a cue sheet or descriptor lists; else empty
     std::vector<std::string> warnings;
     std::vector<std::string> notes;  // which file a cue's FILE line led to, and why; what is not converted
 };

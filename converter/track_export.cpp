@@ -142,7 +142,7 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
 
     // Named after the image: the cue sheet's name when there is one, else INPUT's.
     const std::string stem = paths::stemOf(os::longPathName(plan.cuePath.empty() ? input : plan.cuePath));
-    std::vector<PlannedTrack> tracks = plan.trackExtents;
+    std::vector<PlannedTrack> tracks = plan.tracks;
     const bool numbered = !tracks.empty();
     if (!numbered) {
         os::print(err, "velmora: %s comes with no cue sheet or track list: only its data track is written.\n",

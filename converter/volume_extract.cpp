@@ -59,7 +59,7 @@ public:
         const uint64_t toEnd = size > begin ? (size - begin) / uint64_t(l.sectorSize) : 0;
         const uint64_t track = trackSectorsIn(plan, size);
         regions_.push_back({l.firstLba, track, plan.imagePath, begin, l.sectorSize});
-        for (const PlannedTrack& t : plan.trackExtents) {
+        for (const PlannedTrack& t : plan.tracks) {
             if (t.audio || t.sectorSize < kRawSectorSize || (t.path == plan.imagePath && t.offset == plan.trackOffset)) continue;
             uint8_t head[kRawSectorSize];
             ImageSource* in = sourceFor(t.path);
