@@ -1,6 +1,7 @@
 #include "converter/check_image.h"
 
 #include "converter/image_volume.h"
+#include "converter/paths.h"
 
 namespace velmora {
 
@@ -17,7 +18,7 @@ Conversion checkImage(const std::string& input, const ConvertOptions& options) {
     ImageSource source;  // read as a conversion to an ISO image reads it
     if (!source.open(c.plan.imagePath, ecm::Rebuild::DataOnly)) {
         c.code = ExitCode::InputUnusable;
-        c.error = "cannot open '" + c.plan.imagePath + "' for reading: " + source.error() + ".";
+        c.error = "cannot open " + paths::quoted(c.plan.imagePath) + " for reading: " + source.error() + ".";
         return c;
     }
     // What a conversion would write, counted and dropped.

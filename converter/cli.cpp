@@ -106,7 +106,8 @@ std::string misuse(const CommandLine& c) {
     if (c.cue.kind != CueChoice::Kind::Beside)
         for (const std::string& input : c.paths)
             if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue") && (&input == &c.paths[0] || c.check || c.toFolder))
-                return "'" + input + "' is a cue sheet itself: --cue and --no-cue go with the image file it describes";
+                return paths::quoted(input) +
+                       " is a cue sheet itself: --cue and --no-cue go with the image file it describes";
     if (c.check || c.toFolder) return c.paths.empty() ? "give an INPUT image" : "";
     if (c.paths.size() != 2) return c.paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments";
     return "";
@@ -174,8 +175,8 @@ Conversion refused(const Job& job, const Conversion& earlier, std::FILE* out) {
     r.input = job.input;
     r.output = job.output;
     r.code = ExitCode::OutputFailed;
-    r.error = "'" + job.output + "' holds the image of '" + earlier.input +
-              "' from this run; it was kept as it was. Convert this one on its own, into another name.";
+    r.error = paths::quoted(job.output) + " holds the image of " + paths::quoted(earlier.input) +
+              " from this run; it was kept as it was. Convert this one on its own, into another name.";
     os::print(out, "%s\n", verdictLine(r).c_str());
     return r;
 }
@@ -184,9 +185,10 @@ Conversion refused(const Job& job, const Conversion& earlier, std::FILE* out) {
 std::string reportClash(const std::string& report, const std::vector<Job>& jobs) {
     if (const auto refusal = reportRefusal(report)) return "--report: " + *refusal;
     for (const Job& job : jobs) {
-        if (job.output == report) return "--report names '" + report + "', the ISO image's file: give it a name of its own.";
+        if (job.output == report)
+            return "--report names " + paths::quoted(report) + ", the ISO image's file: give it a name of its own.";
         if (os::sameFile(job.input, report) == true)
-            return "--report names '" + report + "', which is INPUT: give the report a name of its own.";
+            return "--report names " + paths::quoted(report) + ", which is INPUT: give the report a name of its own.";
     }
     return "";
 }

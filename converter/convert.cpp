@@ -4,12 +4,13 @@
 
 #include "converter/ecc.h"
 #include "converter/output_guard.h"
+#include "converter/paths.h"
 #include "converter/platform.h"
 
 namespace velmora {
 namespace {
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using paths::quoted;
 
 Conversion& fail(Conversion& c, ExitCode code, std::string text) {
     c.code = code;

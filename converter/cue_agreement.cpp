@@ -1,5 +1,7 @@
 #include "converter/cue_agreement.h"
 
+#include "converter/cue_text.h"
+#include "converter/paths.h"
 #include "converter/sector.h"
 
 namespace velmora {
@@ -37,8 +39,8 @@ std::optional<std::string> cueDisagreement(const SourcePlan& plan, const std::ar
     if (plan.layout.raw && found != Mode::Unknown) data += found == Mode::Mode1 ? ", Mode 1" : ", Mode 2";
     if (declared == Mode::Audio) data += " sectors with sync and headers";
     const int track = plan.declared->number;
-    return "'" + plan.cuePath + "' says TRACK " + (track < 10 ? "0" : "") + std::to_string(track) + " " +
-           cue::name(type) + ", but the data is " + data + ": following the data";
+    return paths::quoted(plan.cuePath) + " says TRACK " + cue::text::twoDigits(track) + " " + cue::name(type) +
+           ", but the data is " + data + ": following the data";
 }
 
 }  // namespace velmora

@@ -43,7 +43,7 @@ std::vector<std::string_view> pathParts(std::string_view name) {
 std::string_view imageExtension(std::string_view entry) {
     for (const char* ext : kImageExtensions) {
         const std::string_view e(ext);
-        if (entry.size() > e.size() && text::equalsIgnoreCase(entry.substr(entry.size() - e.size()), e)) {
+        if (entry.size() > e.size() && paths::equalsIgnoreCase(entry.substr(entry.size() - e.size()), e)) {
             return e;
         }
     }
@@ -75,7 +75,7 @@ const std::string* pick(const std::vector<std::string>& names, std::string_view 
     for (const std::string& name : names)
         if (name == wanted) return &name;
     for (const std::string& name : names)
-        if (anyCase && text::equalsIgnoreCase(name, wanted)) return &name;
+        if (anyCase && paths::equalsIgnoreCase(name, wanted)) return &name;
     return nullptr;
 }
 
@@ -103,7 +103,7 @@ std::optional<Resolution> guess(std::string_view cueStem, const std::vector<std:
             for (const std::string& entry : entries) {
                 const std::string_view e = entry;
                 if (imageExtension(e) == ext &&
-                    text::equalsIgnoreCase(e.substr(0, e.size() - imageExtension(e).size()), cueStem)) {
+                    paths::equalsIgnoreCase(e.substr(0, e.size() - imageExtension(e).size()), cueStem)) {
                     return Resolution{entry, FoundBy::CueStem};
                 }
             }

@@ -16,9 +16,7 @@ namespace velmora::cue {
 
 namespace {
 
-std::string trackName(const Track& track) {
-    return std::string(track.number < 10 ? "0" : "") + std::to_string(track.number);
-}
+std::string trackName(const Track& track) { return text::twoDigits(track.number); }
 
 const Index* findIndex(const Track& track, int number) {
     for (const auto& index : track.indexes) {
@@ -73,11 +71,10 @@ LayoutResult layoutTracks(const Sheet& sheet, const std::vector<uint64_t>& fileS
             }
             const uint64_t at = startBytes + static_cast<uint64_t>(index.frames - first.frames) * size;
             if (at >= fileSize) {
-                return failure(index.line, "INDEX " + std::string(index.number < 10 ? "0" : "") +
-                                               std::to_string(index.number) + " of track " +
-                                               trackName(track) + " at " + text::formatMsf(index.frames) +
-                                               " lies beyond the end of FILE '" + text::shown(file.name) +
-                                               "' (" + std::to_string(fileSize) + " bytes)");
+                return failure(index.line, "INDEX " + text::twoDigits(index.number) + " of track " + trackName(track) +
+                                               " at " + text::formatMsf(index.frames) +
+                                               " lies beyond the end of FILE '" + text::shown(file.name) + "' (" +
+                                               std::to_string(fileSize) + " bytes)");
             }
         }
 

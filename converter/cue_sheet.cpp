@@ -5,14 +5,16 @@
 #include <array>
 
 #include "converter/cue_text.h"
+#include "converter/paths.h"
 
 namespace velmora::cue {
 
 namespace {
 
-using text::equalsIgnoreCase;
+using paths::equalsIgnoreCase;
 using text::shown;
 using text::Token;
+using text::twoDigits;
 
 struct TypeInfo {
     const char* name;
@@ -381,8 +383,6 @@ private:
         }
         return false;
     }
-
-    static std::string twoDigits(int n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
 
     // A metadata fault: a warning, or with strictMetadata an error. False when fatal.
     bool metadataProblem(const std::string& message) {

@@ -99,14 +99,6 @@ std::optional<std::string> utf16ToUtf8(std::string_view text) {
     return out;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    }
-    return true;
-}
-
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = upperAscii(c);
@@ -158,12 +150,19 @@ std::optional<uint32_t> parseMsf(std::string_view s, std::string& why) {
     return static_cast<uint32_t>((*minutes * 60 + *seconds) * 75 + *frames);
 }
 
-std::string formatMsf(uint32_t frames) {
-    const uint32_t f = frames % 75;
-    const uint32_t s = frames / 75 % 60;
-    const uint32_t m = frames / 75 / 60;
-    auto two = [](uint32_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    return two(m) + ":" + two(s) + ":" + two(f);
+std::string formatMsf(uint64_t frames) {
+    const uint64_t f = frames % 75;
+    const uint64_t s = frames / 75 % 60;
+    const uint64_t m = frames / 75 / 60;
+    return twoDigits(int64_t(m)) + ":" + twoDigits(int64_t(s)) + ":" + twoDigits(int64_t(f));
+}
+
+std::string twoDigits(int64_t n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string minutesAndSeconds(uint64_t sectors) {
+    const uint64_t seconds = sectors / 75;
+    const uint64_t s = seconds % 60;
+    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
 std::string shown(std::string_view s) {

@@ -1,6 +1,7 @@
-// Text helpers behind the cue sheet parser: lines, tokens, numbers and MSF times.
-// Internal to the cue_*.cpp files. Everything works on views into the caller's text and
-// stops at fixed limits, so no input can make it allocate or loop without bound.
+// Text helpers behind the cue sheet parser: lines, tokens, numbers and MSF times. The
+// converter's messages write track numbers and times with the same helpers. Everything
+// works on views into the caller's text and stops at fixed limits, so no input can make
+// it allocate or loop without bound.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,6 @@ std::vector<Token> tokenize(std::string_view line);
 // UTF-8; nullopt for any other text. Unpaired surrogates become U+FFFD.
 std::optional<std::string> utf16ToUtf8(std::string_view text);
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string upper(std::string_view s);
 
 // A decimal number of at most `maxDigits` digits, nothing else.
@@ -50,7 +50,13 @@ std::optional<int> parseNumber(std::string_view s, size_t maxDigits);
 std::optional<uint32_t> parseMsf(std::string_view s, std::string& why);
 
 // MSF text of a frame count, e.g. 150 -> "00:02:00".
-std::string formatMsf(uint32_t frames);
+std::string formatMsf(uint64_t frames);
+
+// A track or INDEX number as cue sheets write it: 7 -> "07".
+std::string twoDigits(int64_t n);
+
+// "2:04": how long `sectors` of CD audio play (75 a second).
+std::string minutesAndSeconds(uint64_t sectors);
 
 // A token as shown in a message: control bytes replaced, long ones cut short.
 std::string shown(std::string_view s);

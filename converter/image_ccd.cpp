@@ -17,20 +17,15 @@
 #include <cstring>
 #include <map>
 
+#include "converter/paths.h"
+
 namespace velmora::ccd {
 namespace {
 
 constexpr size_t kMaxLines = 20000;
 constexpr int64_t kMaxLba = 450000;  // beyond the longest CD (99:59:74)
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+using paths::equalsIgnoreCase;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -91,7 +86,7 @@ bool isDescriptor(const uint8_t* head, size_t size) {
     std::string_view s(reinterpret_cast<const char*>(head), size);
     if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
     while (!s.empty() && (s.front() == '\r' || s.front() == '\n' || s.front() == ' ')) s.remove_prefix(1);
-    return s.size() >= 9 && equalsNoCase(s.substr(0, 9), "[CloneCD]");
+    return s.size() >= 9 && equalsIgnoreCase(s.substr(0, 9), "[CloneCD]");
 }
 
 Description describe(std::string_view text, uint64_t imageBytes) {
@@ -109,10 +104,10 @@ Description describe(std::string_view text, uint64_t imageBytes) {
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             const std::string_view name = trim(line.substr(1, line.size() - 2));
             in = In::Other;
-            if (name.size() > 6 && equalsNoCase(name.substr(0, 6), "Entry ")) {
+            if (name.size() > 6 && equalsIgnoreCase(name.substr(0, 6), "Entry ")) {
                 entries.emplace_back();
                 in = In::Entry;
-            } else if (name.size() > 6 && equalsNoCase(name.substr(0, 6), "TRACK ")) {
+            } else if (name.size() > 6 && equalsIgnoreCase(name.substr(0, 6), "TRACK ")) {
                 const auto n = number(trim(name.substr(6)));
                 if (n && *n >= 1 && *n <= 99) {
                     trackNumber = *n;
@@ -129,12 +124,12 @@ Description describe(std::string_view text, uint64_t imageBytes) {
             Entry& e = entries.back();
             for (auto [name, field] : {std::pair{"Point", &e.point}, {"Control", &e.control}, {"PLBA", &e.plba},
                                        {"PMin", &e.pmin}, {"PSec", &e.psec}, {"PFrame", &e.pframe}, {"Session", &e.session}})
-                if (equalsNoCase(key, name)) *field = value;
-        } else if (equalsNoCase(key, "MODE")) {
+                if (equalsIgnoreCase(key, name)) *field = value;
+        } else if (equalsIgnoreCase(key, "MODE")) {
             sections[trackNumber].mode = value;
-        } else if (equalsNoCase(key, "INDEX 1")) {
+        } else if (equalsIgnoreCase(key, "INDEX 1")) {
             sections[trackNumber].index1 = value;
-        } else if (equalsNoCase(key, "INDEX 0")) {
+        } else if (equalsIgnoreCase(key, "INDEX 0")) {
             sections[trackNumber].index0 = value;
         }
     }

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using paths::quoted;
 
 // Where the image goes (OUTPUT, or the file its link leads to), or why it may not go there.
 // `what` names the file in the advice: "the ISO image", "the report".

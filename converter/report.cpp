@@ -5,11 +5,14 @@
 #include <optional>
 
 #include "converter/cue_agreement.h"
+#include "converter/cue_text.h"
 #include "converter/paths.h"
 #include "converter/platform.h"
 
 namespace velmora {
 namespace {
+
+using cue::text::minutesAndSeconds;
 
 constexpr size_t kListedInline = 20;  // LBAs and file names per line, then "and N more"
 constexpr int kForm2LostBytes = 2324 - kCookedSectorSize;
@@ -152,12 +155,6 @@ std::string withThousands(uint64_t n) {
         s += digits[i];
     }
     return s;
-}
-
-std::string minutesAndSeconds(uint64_t sectors) {
-    const uint64_t seconds = sectors / 75;
-    const uint64_t s = seconds % 60;
-    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
 std::vector<std::string> detailLines(const Conversion& c) {

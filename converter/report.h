@@ -23,8 +23,6 @@ enum class Verdict { Ok, Warn, Fail };
 Verdict verdictOf(const Conversion& c);
 
 std::string withThousands(uint64_t n);
-// "2:04": how long `sectors` of CD audio play (75 a second).
-std::string minutesAndSeconds(uint64_t sectors);
 
 // What holds sector `lba` in the output: a file, a part of the file tree, or neither.
 struct Holder {

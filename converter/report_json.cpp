@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "converter/output_guard.h"
+#include "converter/paths.h"
 #include "converter/report.h"
 
 namespace velmora {
@@ -182,7 +183,8 @@ std::optional<std::string> writeReport(const std::string& path, const std::strin
     os::OutputFile file;
     if (auto failure = guard.createTemporary(file)) return failure;
     if (!file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) || !file.close())
-        return "cannot write the report '" + path + "': " + file.error() + ". Free some space or choose another disk.";
+        return "cannot write the report " + paths::quoted(path) + ": " + file.error() +
+               ". Free some space or choose another disk.";
     return guard.replaceOutput();
 }
 

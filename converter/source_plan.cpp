@@ -6,6 +6,7 @@
 
 #include "converter/containers.h"
 #include "converter/cue_sheet.h"
+#include "converter/cue_text.h"
 #include "converter/described_image.h"
 #include "converter/image_ccd.h"
 #include "converter/image_cdi.h"
@@ -24,7 +25,9 @@ namespace {
 constexpr size_t kMaxCueBytes = 1u << 20;  // far beyond any real sheet (99 tracks)
 constexpr uint64_t kAudioFrameBytes = 2352;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using cue::text::minutesAndSeconds;
+using cue::text::twoDigits;
+using paths::quoted;
 
 PlanResult failure(ExitCode code, std::string text) {
     PlanResult r;
@@ -301,8 +304,6 @@ std::optional<cue::Resolution> encodedFile(const std::string& fileName, const st
     return std::nullopt;
 }
 
-std::string trackNumber(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 // A data track asked for by number that holds neither a volume nor sectors with sync (a
 // Video CD's MPEG track in 2336-byte sectors): read as its cue or track list declares it.
 Detection declaredLayout(const Detection& found, int sectorSize) {
@@ -315,17 +316,17 @@ Detection declaredLayout(const Detection& found, int sectorSize) {
 
 // Why the track asked for cannot be converted: it is audio, or there is no such data track.
 std::string audioTrackRefusal(const std::string& descriptor, int number) {
-    return "track " + trackNumber(number) + " of " + quoted(descriptor) +
+    return "track " + twoDigits(number) + " of " + quoted(descriptor) +
            " is audio: --tracks DIR writes it as a WAV file with the other tracks.";
 }
 
 std::string missingTrackRefusal(const std::string& descriptor, int number, const std::vector<PlannedTrack>& tracks) {
     for (const PlannedTrack& t : tracks)
         if (t.number == number)
-            return "track " + trackNumber(number) + " of " + quoted(descriptor) + " holds no readable data sectors.";
+            return "track " + twoDigits(number) + " of " + quoted(descriptor) + " holds no readable data sectors.";
     std::string listed;
-    for (const PlannedTrack& t : tracks) listed += (listed.empty() ? "" : ", ") + trackNumber(t.number);
-    return quoted(descriptor) + " has no track " + trackNumber(number) + " (its tracks: " + listed + ").";
+    for (const PlannedTrack& t : tracks) listed += (listed.empty() ? "" : ", ") + twoDigits(t.number);
+    return quoted(descriptor) + " has no track " + twoDigits(number) + " (its tracks: " + listed + ").";
 }
 
 // The data track to convert, by its place in the plan's list of tracks.
@@ -725,7 +726,7 @@ private:
         for (const DataTrack& t : found_.data) {
             if (t.track == k) continue;
             const cue::TrackExtent& other = tracks_.tracks[t.track];
-            plan.notes.push_back("skipped data track " + trackNumber(other.number) + " (" +
+            plan.notes.push_back("skipped data track " + twoDigits(other.number) + " (" +
                                  cue::name(sheet_.tracks[t.track].type) + ", " + minutesAndSeconds(other.sectors) +
                                  ", " + withThousands(other.sectors) +
                                  (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds);

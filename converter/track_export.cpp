@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/convert.h"
+#include "converter/cue_text.h"
 #include "converter/image_source.h"
 #include "converter/output_guard.h"
 #include "converter/paths.h"
@@ -20,13 +21,10 @@ namespace {
 constexpr int kAudioFrameBytes = 2352;   // one sector of CD audio: 588 stereo 16-bit samples
 constexpr size_t kAudioChunkSectors = 256;
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// MM:SS:FF, as cue sheets write times.
-std::string cueTime(uint64_t frames) {
-    return twoDigits(int(frames / 4500)) + ":" + twoDigits(int(frames / 75 % 60)) + ":" + twoDigits(int(frames % 75));
-}
+using cue::text::formatMsf;
+using cue::text::minutesAndSeconds;
+using cue::text::twoDigits;
+using paths::quoted;
 
 // Where an audio track's file comes from: `sectors` from byte `first`, its INDEX 01
 // `index01` sectors in.
@@ -87,10 +85,10 @@ std::string cueSheetOf(const std::vector<CueEntry>& entries) {
     for (const CueEntry& e : entries) {
         cue += "FILE \"" + e.file + "\" " + e.fileType + "\r\n";
         cue += "  TRACK " + twoDigits(e.number) + " " + e.trackType + "\r\n";
-        if (e.pregapFrames) cue += "    PREGAP " + cueTime(e.pregapFrames) + "\r\n";
+        if (e.pregapFrames) cue += "    PREGAP " + formatMsf(e.pregapFrames) + "\r\n";
         if (e.index01) cue += "    INDEX 00 00:00:00\r\n";
-        cue += "    INDEX 01 " + cueTime(e.index01) + "\r\n";
-        if (e.postgapFrames) cue += "    POSTGAP " + cueTime(e.postgapFrames) + "\r\n";
+        cue += "    INDEX 01 " + formatMsf(e.index01) + "\r\n";
+        if (e.postgapFrames) cue += "    POSTGAP " + formatMsf(e.postgapFrames) + "\r\n";
     }
     return cue;
 }

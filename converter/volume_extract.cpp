@@ -23,7 +23,7 @@ constexpr size_t kChunkSectors = 64;
 constexpr size_t kListedFiles = 20;
 constexpr int kHeaderlessIn2336 = 16;  // a 2336-byte sector is a raw one from byte 16 on
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using paths::quoted;
 
 // A stretch of the disc's sectors in one file, `sectors` of them from `firstLba` on.
 struct Region {

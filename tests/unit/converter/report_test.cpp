@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/cue_text.h"
 #include "converter/report.h"
 #include "test_support.h"
 
@@ -240,6 +241,21 @@ TEST(Report, ThousandsAreGroupedInThrees) {
     EXPECT_EQ(withThousands(999), "999");
     EXPECT_EQ(withThousands(1000), "1,000");
     EXPECT_EQ(withThousands(1234567), "1,234,567");
+}
+
+// Audio lengths as m:ss (75 sectors a second, the seconds cut), track numbers and MSF
+// times in two digits each, as cue sheets write them.
+TEST(Report, TimesAndTrackNumbersAreWrittenAsOnADisc) {
+    const std::vector<std::pair<uint64_t, std::string>> lengths{
+        {0, "0:00"}, {74, "0:00"}, {75, "0:01"}, {4499, "0:59"}, {4500, "1:00"}, {9300, "2:04"}, {450000, "100:00"}};
+    for (const auto& [sectors, written] : lengths) EXPECT_EQ(cue::text::minutesAndSeconds(sectors), written) << sectors;
+    const std::vector<std::pair<int, std::string>> numbers{{0, "00"},  {7, "07"},    {10, "10"},
+                                                           {99, "99"}, {100, "100"}, {-1, "-1"}};
+    for (const auto& [number, written] : numbers) EXPECT_EQ(cue::text::twoDigits(number), written) << number;
+    const std::vector<std::pair<uint64_t, std::string>> times{{0, "00:00:00"},      {150, "00:02:00"},
+                                                              {4574, "01:00:74"},   {4575, "01:01:00"},
+                                                              {449999, "99:59:74"}, {450000, "100:00:00"}};
+    for (const auto& [frames, written] : times) EXPECT_EQ(cue::text::formatMsf(frames), written) << frames;
 }
 
 }  // namespace
