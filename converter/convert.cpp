@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "converter/ecc.h"
 #include "converter/output_guard.h"
 #include "converter/paths.h"
+#include "converter/sector.h"
 #include "converter/platform.h"
 
 namespace velmora {

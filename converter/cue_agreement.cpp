@@ -20,7 +20,7 @@ Mode declaredMode(cue::TrackType type) {
 }
 
 // What most of the sectors read were; Unknown where they carry no mode (2048 a sector).
-Mode foundMode(const std::array<uint64_t, 5>& byKind) {
+Mode foundMode(const std::array<uint64_t, kSectorKinds>& byKind) {
     const uint64_t mode1 = byKind[size_t(SectorKind::Mode1)];
     const uint64_t mode2 = byKind[size_t(SectorKind::Form1)] + byKind[size_t(SectorKind::Form2)];
     if (mode1 == mode2) return Mode::Unknown;
@@ -29,7 +29,7 @@ Mode foundMode(const std::array<uint64_t, 5>& byKind) {
 
 }  // namespace
 
-std::optional<std::string> cueDisagreement(const SourcePlan& plan, const std::array<uint64_t, 5>& byKind) {
+std::optional<std::string> cueDisagreement(const SourcePlan& plan, const std::array<uint64_t, kSectorKinds>& byKind) {
     if (!plan.declared) return std::nullopt;
     const cue::TrackType type = plan.declared->type;
     const Mode declared = declaredMode(type), found = foundMode(byKind);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "converter/sector.h"
 #include "converter/source_plan.h"
 
 namespace velmora {
@@ -16,6 +17,6 @@ namespace velmora {
 // Mode 1 and Mode 2 tracks differ only in their sectors, so this is made once they are
 // counted (`sectorsByKind`, indexed by SectorKind; all zero when nothing was read).
 // nullopt when they agree or no cue sheet was used.
-std::optional<std::string> cueDisagreement(const SourcePlan& plan, const std::array<uint64_t, 5>& sectorsByKind);
+std::optional<std::string> cueDisagreement(const SourcePlan& plan, const std::array<uint64_t, kSectorKinds>& sectorsByKind);
 
 }  // namespace velmora

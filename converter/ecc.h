@@ -13,8 +13,6 @@
 
 namespace velmora {
 
-constexpr int kRawSectorSize = 2352;
-
 // Writes the P and Q parity of a 2352-byte sector in place.
 void encodeEcc(uint8_t* sector, bool zeroHeader);
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "converter/ecc.h"
 #include "converter/sector.h"
 
 namespace velmora {

@@ -9,12 +9,14 @@
 //  subheader: file, channel, submode (bit 5: Form 2), coding info; written twice.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace velmora {
 
 enum class SectorKind { Mode0, Mode1, Form1, Form2, Unknown };
+constexpr size_t kSectorKinds = size_t(SectorKind::Unknown) + 1;  // for tables indexed by kind
 
 enum class SectorHealth {
     Intact,      // the EDC matches (or the sector has none to check)
@@ -32,6 +34,7 @@ struct Inspection {
     SectorHealth health;
 };
 
+constexpr int kRawSectorSize = 2352;
 constexpr int kSyncSize = 12;
 constexpr int kCookedSectorSize = 2048;
 constexpr int kPregapSectors = 150;  // the 2-second gap before LBA 0 of track 1

@@ -44,7 +44,7 @@ struct AddressJump {
 
 struct StreamStats {
     uint64_t sectors = 0;  // the track's blocks in the output, holes included
-    std::array<uint64_t, 5> byKind{};  // indexed by SectorKind
+    std::array<uint64_t, kSectorKinds> byKind{};  // indexed by SectorKind
     uint64_t repaired = 0, damaged = 0, unchecked = 0;
     // Fill records (sectors the dumper could not read) and sectors the addresses say are
     // missing: both written as 2048 zero bytes.

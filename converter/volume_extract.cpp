@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "converter/ecc.h"
 #include "converter/image_source.h"
 #include "converter/iso_check.h"
 #include "converter/output_guard.h"
