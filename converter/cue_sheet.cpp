@@ -96,7 +96,8 @@ public:
 
     ParseResult run(std::string_view input) {
         if (input.size() > text::kMaxSheetBytes) {
-            error(0, "the cue sheet is larger than 1 MiB: it is not a cue sheet");
+            error(0, "the cue sheet is larger than " + std::to_string(text::kMaxSheetBytes >> 20) +
+                         " MiB: it is not a cue sheet");
             return std::move(result_);
         }
         // Editors on Windows save "Unicode" text as UTF-16: read it as what it says.
@@ -230,7 +231,8 @@ private:
         if (sheet_.files.empty()) {
             return error(line_, "TRACK before any FILE line: name the image file first");
         }
-        if (sheet_.tracks.size() == kMaxTracks) return error(line_, "more than 99 tracks");
+        if (sheet_.tracks.size() == kMaxTracks)
+            return error(line_, "more than " + std::to_string(kMaxTracks) + " tracks");
         if (i >= t.size()) return error(line_, "TRACK without a number");
         const Token& numberToken = t[i++];
         const auto number = text::parseNumber(numberToken.text, 2);
@@ -361,7 +363,7 @@ private:
         size_t bytes = 0;
         for (size_t k = i; k < t.size(); ++k) bytes += t[k].text.size() + (k > i ? 1 : 0);
         if (word != "CDTEXTFILE" && bytes > kMaxCdTextBytes) {
-            return metadataProblem(word + " is longer than 80 characters");
+            return metadataProblem(word + " is longer than " + std::to_string(kMaxCdTextBytes) + " characters");
         }
         return true;
     }

@@ -90,7 +90,9 @@ bool isDescriptor(const uint8_t* head, size_t size) {
 }
 
 Description describe(std::string_view text, uint64_t imageBytes) {
-    if (text.size() > kMaxDescriptorBytes) return describedFailure("it is over 1 MiB, far beyond any real descriptor");
+    if (text.size() > kMaxDescriptorBytes)
+        return describedFailure("it is over " + std::to_string(kMaxDescriptorBytes >> 20) +
+                                " MiB, far beyond any real descriptor");
     std::vector<Entry> entries;
     std::map<int64_t, TrackSection> sections;
     enum class In { Other, Entry, Track } in = In::Other;

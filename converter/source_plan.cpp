@@ -22,12 +22,14 @@
 namespace velmora {
 namespace {
 
-constexpr size_t kMaxCueBytes = 1u << 20;  // far beyond any real sheet (99 tracks)
 constexpr uint64_t kAudioFrameBytes = 2352;
 
 using cue::text::minutesAndSeconds;
 using cue::text::twoDigits;
 using paths::quoted;
+
+// A limit in messages: "1 MiB".
+std::string mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 PlanResult failure(ExitCode code, std::string text) {
     PlanResult r;
@@ -167,8 +169,11 @@ PlanResult planFromContent(const std::string& path, std::optional<int> wanted) {
             return failure(ExitCode::NotAnImage, quoted(path) + " is a scrambled raw dump (.scm): descramble it first.");
         case DetectFailure::NoDataTrack:
             return failure(ExitCode::NotAnImage,
-                           quoted(path) + " holds no data track: no sector sync anywhere in it and no ISO 9660 or UDF "
-                                          "descriptor in its first 4 MiB (an audio CD, or not a CD image). Give its .cue if it has one.");
+                           quoted(path) +
+                               " holds no data track: no sector sync anywhere in it and no ISO 9660 or UDF "
+                               "descriptor in its first " +
+                               mebibytes(kDetectionBytes) +
+                               " (an audio CD, or not a CD image). Give its .cue if it has one.");
     }
     if (wanted)
         return failure(ExitCode::Usage, quoted(path) + " comes with no cue sheet or track list to number its tracks: "
@@ -491,7 +496,9 @@ std::string withoutExtension(const std::string& path) { return paths::join(paths
 PlanResult planFromMds(const std::string& mdsPath, std::optional<int> wanted) {
     const std::string format = "Alcohol MDS";
     const auto bytes = os::readSmallFile(mdsPath, mds::kMaxDescriptorBytes);
-    if (!bytes) return unreadableDescriptor(mdsPath, format, "it cannot be read or is over 4 MiB");
+    if (!bytes)
+        return unreadableDescriptor(mdsPath, format,
+                                    "it cannot be read or is over " + mebibytes(mds::kMaxDescriptorBytes));
     const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
     if (const int v = mds::version(data, bytes->size()); v != 1)
         return failure(ExitCode::NotAnImage, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor of version " + std::to_string(v) +
@@ -528,7 +535,9 @@ bool isEcm(const std::string& path) {
 PlanResult planFromCcd(const std::string& ccdPath, std::optional<int> wanted) {
     const std::string format = "CloneCD";
     const auto text = os::readSmallFile(ccdPath, ccd::kMaxDescriptorBytes);
-    if (!text) return unreadableDescriptor(ccdPath, format, "it cannot be read or is over 1 MiB");
+    if (!text)
+        return unreadableDescriptor(ccdPath, format,
+                                    "it cannot be read or is over " + mebibytes(ccd::kMaxDescriptorBytes));
     const auto img = sibling(ccdPath, ".img");
     if (!img)
         return failure(ExitCode::BadCue, {ccdPath}, quoted(ccdPath) + " is a CloneCD descriptor, but its sectors, " +
@@ -560,10 +569,11 @@ public:
     CuePlanning(const std::string& cuePath, std::optional<int> wanted) : cuePath_(cuePath), wanted_(wanted) {}
 
     bool readSheet() {
-        const auto text = os::readSmallFile(cuePath_, kMaxCueBytes);
+        const auto text = os::readSmallFile(cuePath_, cue::text::kMaxSheetBytes);
         if (!text)
-            return fail(ExitCode::BadCue,
-                        "cannot read the cue sheet " + quoted(cuePath_) + " (missing, unreadable or over 1 MiB).");
+            return fail(ExitCode::BadCue, "cannot read the cue sheet " + quoted(cuePath_) +
+                                              " (missing, unreadable or over " + mebibytes(cue::text::kMaxSheetBytes) +
+                                              ").");
         cue::ParseResult parsed = cue::parse(*text);
         if (!parsed.sheet)
             return fail(ExitCode::BadCue, (parsed.error.line > 0 ? at(parsed.error.line) : quoted(cuePath_)) + ": " +
