@@ -33,6 +33,14 @@ struct Description {
     std::string error;  // "its track 2 lies beyond the end of the file", without the file's name
 };
 
+// The unsigned number of `bytes` bytes at `p`, least significant first, as the
+// DiscJuggler and Alcohol descriptors store them.
+inline uint64_t little(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
 inline Description describedFailure(std::string text) {
     Description d;
     d.error = std::move(text);

@@ -24,12 +24,6 @@ namespace {
 constexpr size_t kSessionBlock = 15, kTrackTail = 0xAE;
 constexpr int kSectorSizes[] = {2048, 2336, 2352, 2368, 2448};
 
-uint64_t little(const uint8_t* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 class Cursor {
 public:
     Cursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}

@@ -23,12 +23,6 @@ namespace {
 constexpr size_t kHeaderBytes = 0x58, kSessionBytes = 0x18, kBlockBytes = 0x50;
 constexpr size_t kMaxName = 1024;
 
-uint64_t little(const uint8_t* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 bool inside(size_t size, uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; }
 
 }  // namespace

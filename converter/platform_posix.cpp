@@ -30,6 +30,13 @@ namespace {
 
 std::string errnoText() { return std::strerror(errno); }
 
+// The next read or write of `fd` at byte `offset`; else why not in `error`.
+bool moveTo(intptr_t fd, uint64_t offset, std::string& error) {
+    if (::lseek(int(fd), off_t(offset), SEEK_SET) != -1) return true;
+    error = errnoText();
+    return false;
+}
+
 PathKind kindOf(mode_t mode) {
     if (S_ISREG(mode)) return PathKind::File;
     if (S_ISDIR(mode)) return PathKind::Folder;
@@ -107,11 +114,7 @@ uint64_t InputFile::size() const {
     return ::fstat(int(handle_), &s) == 0 ? uint64_t(s.st_size) : 0;
 }
 
-bool InputFile::seek(uint64_t offset) {
-    if (::lseek(int(handle_), off_t(offset), SEEK_SET) != -1) return true;
-    error_ = errnoText();
-    return false;
-}
+bool InputFile::seek(uint64_t offset) { return moveTo(handle_, offset, error_); }
 
 int64_t InputFile::read(void* buffer, size_t size) {
     auto* out = static_cast<char*>(buffer);
@@ -195,11 +198,7 @@ bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t 
 
 bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) { return writeAll(data, size, &offset); }
 
-bool OutputFile::skipTo(uint64_t offset) {
-    if (::lseek(int(handle_), off_t(offset), SEEK_SET) >= 0) return true;
-    error_ = errnoText();
-    return false;
-}
+bool OutputFile::skipTo(uint64_t offset) { return moveTo(handle_, offset, error_); }
 
 // Kept outside the file's size, so that a conversion that ends early, or fails, leaves a
 // file of what was written; close gives the rest back.

@@ -65,6 +65,15 @@ intptr_t fromHandle(HANDLE h) {
     return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(h);
 }
 
+// The next read or write of `h` at byte `offset`; else why not in `error`.
+bool moveTo(intptr_t h, uint64_t offset, std::string& error) {
+    LARGE_INTEGER to{};
+    to.QuadPart = LONGLONG(offset);
+    if (SetFilePointerEx(asHandle(h), to, nullptr, FILE_BEGIN)) return true;
+    error = lastErrorText();
+    return false;
+}
+
 // Opened for nothing but its attributes, so even a file someone else writes answers.
 std::optional<BY_HANDLE_FILE_INFORMATION> identity(const std::string& path) {
     HANDLE h = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -168,13 +177,7 @@ uint64_t InputFile::size() const {
     return GetFileSizeEx(asHandle(handle_), &n) ? uint64_t(n.QuadPart) : 0;
 }
 
-bool InputFile::seek(uint64_t offset) {
-    LARGE_INTEGER to{};
-    to.QuadPart = LONGLONG(offset);
-    if (SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) return true;
-    error_ = lastErrorText();
-    return false;
-}
+bool InputFile::seek(uint64_t offset) { return moveTo(handle_, offset, error_); }
 
 int64_t InputFile::read(void* buffer, size_t size) {
     auto* out = static_cast<char*>(buffer);
@@ -280,13 +283,7 @@ bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) {
     return written;
 }
 
-bool OutputFile::skipTo(uint64_t offset) {
-    LARGE_INTEGER to{};
-    to.QuadPart = LONGLONG(offset);
-    if (SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) return true;
-    error_ = lastErrorText();
-    return false;
-}
+bool OutputFile::skipTo(uint64_t offset) { return moveTo(handle_, offset, error_); }
 
 bool OutputFile::close() {
     if (handle_ == -1) return true;

@@ -117,13 +117,6 @@ uint64_t checkable(const StreamStats& s) {
 
 bool noEdcAnywhere(const StreamStats& s) { return s.unchecked > 0 && s.unchecked == checkable(s); }
 
-std::string list(const std::vector<std::string>& names) {
-    std::string s;
-    for (size_t i = 0; i < names.size() && i < kListedInline; ++i) s += (i ? ", " : "") + names[i];
-    if (names.size() > kListedInline) s += " and " + std::to_string(names.size() - kListedInline) + " more";
-    return s;
-}
-
 std::string addressLine(const StreamStats& s) {
     std::string line = "sector addresses do not count up in " + withThousands(s.addressJumps) +
                        (s.addressJumps == 1 ? " place" : " places") + " (a bad rip or a bad merge of files):";
@@ -135,7 +128,7 @@ std::string addressLine(const StreamStats& s) {
     if (s.duplicates) done.push_back(sectors(s.duplicates) + " written twice, kept once");
     if (s.replaced) done.push_back(sectors(s.replaced) + " found out of place, put back in place");
     if (s.strays) done.push_back(sectors(s.strays) + " from outside the track, left out");
-    if (!done.empty()) line += "; " + list(done);
+    if (!done.empty()) line += "; " + listed(done);
     return line;
 }
 
@@ -154,6 +147,13 @@ std::string withThousands(uint64_t n) {
         if (i && (digits.size() - i) % 3 == 0) s += ',';
         s += digits[i];
     }
+    return s;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size() && i < kListedInline; ++i) s += (i ? ", " : "") + names[i];
+    if (names.size() > kListedInline) s += " and " + std::to_string(names.size() - kListedInline) + " more";
     return s;
 }
 
@@ -196,7 +196,7 @@ std::vector<std::string> detailLines(const Conversion& c) {
         lines.push_back("sector 16 of the volume, its primary volume descriptor, is not readable: no tool can open "
                         "this ISO image's file tree");
     const std::vector<std::string> hit = damagedStructures(c);
-    if (!hit.empty()) lines.push_back("the file tree is damaged: bad sectors in " + list(hit));
+    if (!hit.empty()) lines.push_back("the file tree is damaged: bad sectors in " + listed(hit));
     if (c.iso.missingAtEnd > 0)
         lines.push_back("the image ends " + sectors(c.iso.missingAtEnd) +
                         " before its volume does: no file lies there, every file is whole");
@@ -206,7 +206,7 @@ std::vector<std::string> detailLines(const Conversion& c) {
                                                                std::to_string(kForm2LostBytes) + " bytes of each are not in it"
                                                          : std::string("kept whole, 2324 bytes each"));
         const std::vector<std::string> files = form2Files(c);
-        if (!files.empty()) line += "; files: " + list(files);
+        if (!files.empty()) line += "; files: " + listed(files);
         lines.push_back(line);
     }
     for (const std::string& e : c.iso.errors) lines.push_back("ISO check: " + e);

@@ -23,6 +23,8 @@ enum class Verdict { Ok, Warn, Fail };
 Verdict verdictOf(const Conversion& c);
 
 std::string withThousands(uint64_t n);
+// "a, b, c": the first 20 of `names`, then "and N more".
+std::string listed(const std::vector<std::string>& names);
 
 // What holds sector `lba` in the output: a file, a part of the file tree, or neither.
 struct Holder {

@@ -334,6 +334,13 @@ std::string missingTrackRefusal(const std::string& descriptor, int number, const
     return quoted(descriptor) + " has no track " + twoDigits(number) + " (its tracks: " + listed + ").";
 }
 
+// A note that the plan's audio tracks are not converted, when it has any.
+void noteSkippedAudio(SourcePlan& plan) {
+    if (plan.audioTracks == 0) return;
+    plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
+                         (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
+}
+
 // The data track to convert, by its place in the plan's list of tracks.
 struct ChosenTrack {
     size_t index = 0;
@@ -424,10 +431,7 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
     if (chosen->sectorSize != 0 && chosen->sectorSize != plan.layout.sectorSize)
         plan.warnings.push_back(quoted(descriptor) + " says TRACK " + std::to_string(chosen->number) + " " + chosen->type +
                                 ", but the data is " + plan.layout.describe() + ": following the data");
-    if (plan.audioTracks > 0) {
-        plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
-                             (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
-    }
+    noteSkippedAudio(plan);
     for (PlannedTrack& t : plan.tracks) t.skipped = t.audio ? "audio" : "data";
     PlannedTrack& converted = plan.tracks[choice.chosen->index];
     converted.sectorSize = plan.layout.sectorSize;
@@ -443,6 +447,11 @@ PlanResult unreadableDescriptor(const std::string& path, const std::string& form
                                 std::vector<std::string> inputs = {}) {
     return failure(ExitCode::NotAnImage, inputs, quoted(path) + " is a " + format + " image, but " + why +
                                                      ": it cannot be converted; make it again from the disc.");
+}
+
+// A descriptor file that could not be read whole within `limit` bytes.
+PlanResult unreadableDescriptor(const std::string& path, const std::string& format, size_t limit) {
+    return unreadableDescriptor(path, format, "it cannot be read or is over " + mebibytes(limit));
 }
 
 PlanResult planFromNrg(const std::string& path, const nrg::Footer& footer, std::optional<int> wanted) {
@@ -496,9 +505,7 @@ std::string withoutExtension(const std::string& path) { return paths::join(paths
 PlanResult planFromMds(const std::string& mdsPath, std::optional<int> wanted) {
     const std::string format = "Alcohol MDS";
     const auto bytes = os::readSmallFile(mdsPath, mds::kMaxDescriptorBytes);
-    if (!bytes)
-        return unreadableDescriptor(mdsPath, format,
-                                    "it cannot be read or is over " + mebibytes(mds::kMaxDescriptorBytes));
+    if (!bytes) return unreadableDescriptor(mdsPath, format, mds::kMaxDescriptorBytes);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
     if (const int v = mds::version(data, bytes->size()); v != 1)
         return failure(ExitCode::NotAnImage, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor of version " + std::to_string(v) +
@@ -535,9 +542,7 @@ bool isEcm(const std::string& path) {
 PlanResult planFromCcd(const std::string& ccdPath, std::optional<int> wanted) {
     const std::string format = "CloneCD";
     const auto text = os::readSmallFile(ccdPath, ccd::kMaxDescriptorBytes);
-    if (!text)
-        return unreadableDescriptor(ccdPath, format,
-                                    "it cannot be read or is over " + mebibytes(ccd::kMaxDescriptorBytes));
+    if (!text) return unreadableDescriptor(ccdPath, format, ccd::kMaxDescriptorBytes);
     const auto img = sibling(ccdPath, ".img");
     if (!img)
         return failure(ExitCode::BadCue, {ccdPath}, quoted(ccdPath) + " is a CloneCD descriptor, but its sectors, " +
@@ -679,9 +684,7 @@ public:
         plan.trackSectors = extent.sectors;
         plan.audioTracks = found_.audioTracks;
         plan.audioSectors = found_.audioSectors;
-        if (plan.audioTracks > 0)
-            plan.notes.push_back("skipped " + std::to_string(plan.audioTracks) + " audio track" +
-                                 (plan.audioTracks == 1 ? "" : "s") + " (" + minutesAndSeconds(plan.audioSectors) + ")");
+        noteSkippedAudio(plan);
         markSkippedTracks();
         return std::move(result_);
     }

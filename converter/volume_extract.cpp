@@ -19,7 +19,6 @@ namespace velmora {
 namespace {
 
 constexpr size_t kChunkSectors = 64;
-constexpr size_t kListedFiles = 20;
 constexpr int kHeaderlessIn2336 = 16;  // a 2336-byte sector is a raw one from byte 16 on
 
 using paths::quoted;
@@ -217,13 +216,6 @@ std::string writeFile(DiscSectors& disc, const IsoFile& f, int64_t firstLba, boo
         done += uint32_t(n);
     }
     return {};
-}
-
-std::string listed(const std::vector<std::string>& names) {
-    std::string s;
-    for (size_t i = 0; i < names.size() && i < kListedFiles; ++i) s += (i ? ", " : "") + names[i];
-    if (names.size() > kListedFiles) s += " and " + std::to_string(names.size() - kListedFiles) + " more";
-    return s;
 }
 
 // Makes the folders of `parts` (all but the last) under `folder`; the path of the file.
