@@ -24,7 +24,7 @@
 #include <map>
 #include <vector>
 
-#include "converter/ecc.h"
+#include "converter/sector.h"
 #include "converter/sector_stream.h"
 
 namespace velmora {

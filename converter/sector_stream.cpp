@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "converter/ecc.h"
+#include "converter/paths.h"
 #include "converter/read_ahead.h"
 #include "converter/sector_placement.h"
 
@@ -198,7 +198,8 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     StreamStats found;
     found.listLimit = stats.listLimit;
     if (!plan.trackSectors) found.partialBytes = available % stride;
-    if (!input.seek(begin)) return StreamFailure{ExitCode::InputUnusable, "cannot read " + plan.imagePath + ": " + input.error()};
+    if (!input.seek(begin))
+        return StreamFailure{ExitCode::InputUnusable, "cannot read " + paths::quoted(plan.imagePath) + ": " + input.error() + "."};
 
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
@@ -221,10 +222,10 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
         while (done < sectors) {
             const ReadAhead::Chunk chunk = reader.next();
             if (chunk.failed)
-                return StreamFailure{ExitCode::InputUnusable, "cannot read '" + plan.imagePath + "': " + reader.error() + "."};
+                return StreamFailure{ExitCode::InputUnusable, "cannot read " + paths::quoted(plan.imagePath) + ": " + reader.error() + "."};
             if (chunk.size == 0 || chunk.truncated) {
                 return StreamFailure{ExitCode::InputChanged,
-                                     "'" + plan.imagePath + "' became shorter while it was read (" +
+                                     paths::quoted(plan.imagePath) + " became shorter while it was read (" +
                                          std::to_string(input.size()) + " bytes now, " +
                                          std::to_string(begin + totalBytes) +
                                          " expected): leave the image alone until the conversion ends, then try again."};
