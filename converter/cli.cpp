@@ -99,6 +99,10 @@ std::string trackMisuse(const CommandLine& c) {
 // What is wrong with a command line that parsed, or "".
 std::string misuse(const CommandLine& c) {
     if (const std::string wrong = trackMisuse(c); !wrong.empty()) return wrong;
+    // Refused rather than left unwritten while the run says nothing of it.
+    if ((c.tracksFolder || c.extractFolder) && c.report)
+        return std::string("--report goes with a conversion, --check or --to; ") +
+               (c.tracksFolder ? "--tracks" : "--extract") + " prints each file's verdict instead";
     if (c.tracksFolder || c.extractFolder) return "";
     if (c.check && c.toFolder) return "--check writes nothing: it takes no --to";
     if (c.cue.kind == CueChoice::Kind::Named && c.paths.size() > 1 && (c.check || c.toFolder))

@@ -126,6 +126,15 @@ class Report(CliCase):
                 self.assertIn(message, r.err)
                 self.assertEqual(r.out, "", "nothing was read")
                 self.assertFalse((self.folder / "new.iso").exists())
+        # where no report would be written: refused, nothing read or written
+        for args in (["--report", "report.json", "--tracks", "out", "game.bin"],
+                     ["--report", "report.json", "--extract", "out", "game.bin"]):
+            with self.subTest(args=args):
+                r = self.velmora(*args)
+                self.assertEqual(r.code, 2, r)
+                self.assertIn("--report goes with a conversion, --check or --to", r.err)
+                self.assertFalse((self.folder / "out").exists())
+                self.assertEqual((self.folder / "report.json").read_text()[:1], "{", "the earlier report stays")
         r = self.velmora("--report", "absent/report.json", "game.bin", "new.iso")
         self.assertEqual(r.code, 6, r)
         self.assertIn("the report was not written: cannot create a file in 'absent'", r.err)
