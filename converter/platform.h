@@ -89,7 +89,6 @@ public:
 private:
     bool writeAll(const void* data, size_t size, uint64_t* offset);  // POSIX
     intptr_t handle_ = -1;
-    bool reserved_ = false;  // POSIX: reserve() set space aside beyond the file's end
     std::string error_;
     std::vector<uint8_t> gathered_;  // where writePieces gathers without writev
 };

@@ -203,13 +203,13 @@ bool OutputFile::skipTo(uint64_t offset) { return moveTo(handle_, offset, error_
 // Kept outside the file's size, so that a conversion that ends early, or fails, leaves a
 // file of what was written; close gives the rest back.
 void OutputFile::reserve(uint64_t bytes) {
-    if (bytes > 0 && ::fallocate(int(handle_), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0) reserved_ = true;
+    if (bytes > 0) ::fallocate(int(handle_), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
 }
 
 bool OutputFile::close() {
     if (handle_ == -1) return true;
     struct stat written {};
-    if (reserved_ && ::fstat(int(handle_), &written) == 0) (void)::ftruncate(int(handle_), written.st_size);
+    if (::fstat(int(handle_), &written) == 0) (void)::ftruncate(int(handle_), written.st_size);
     const int rc = ::close(int(handle_));
     handle_ = -1;
     if (rc != 0) error_ = errnoText();
