@@ -39,7 +39,9 @@ class PopupMenu(DesktopCase):
                                     f"the dialog {item}")[0]
                 d.screenshot(f"{cls}-open")
                 self.assertEqual(dialog.text, item.rstrip(".") if cls == "TForm3" else item)
-                self.assertTrue(d.main_window().disabled, "the dialog is modal")
+                # Looked up until listed: a window list taken while Wine is busy can miss it.
+                main = d.wait_for(d.main_window, "the main window behind the dialog")
+                self.assertTrue(main.disabled, "the dialog is modal")
                 d.xdotool("mousemove", *self.client_point(dialog, width, height, button))
                 d.xdotool("click", 1)
                 d.wait_until_idle()
