@@ -3,11 +3,13 @@ on the X display, files dragged from a GTK drag source, windows read back with w
 (tests/win/support), screenshots with ImageMagick. Every wait is bounded and ends with a
 screenshot and the window list when the awaited state never came.
 """
+import contextlib
 import json
 import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -22,6 +24,8 @@ CONVERSION_SECONDS = 240
 # The pause between two mouse moves of a drag: the drag source and the drop target trade
 # several X messages per move, and a hand is not faster than this either.
 HAND_PACE = 0.1
+# How long a held program runs between two looks (Desktop.held_once).
+HELD_STEP = 0.05
 
 SUCCESS_TEXT = ("Convertion Successfully completed!\r"
                 "Please check if the result is a valid ISO format file!")
@@ -267,6 +271,44 @@ class Desktop:
         code, text = self.wintool("console", program)
         return text if code == 0 else None
 
+    @staticmethod
+    def processes_of(program):
+        """The Linux processes in which Wine runs the Windows program `program` (Wine names
+        each after the program)."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and (entry / "comm").read_text().strip() == program:
+                    found.append(int(entry.name))
+            except OSError:
+                pass  # ended while we looked
+        return found
+
+    @contextlib.contextmanager
+    def held_once(self, probe, what, program="velmora.exe", timeout=WAIT_SECONDS):
+        """Lets `program` run in short steps, stopped between them, until probe() gives
+        something true while it is stopped; the block gets that with the program still
+        stopped, which goes on when the block ends, on every path. A test can so look at
+        and act on a state that a fast machine would pass through before one look at the
+        windows has ended. Events sent to the program meanwhile wait for it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            pids = self.processes_of(program)
+            for pid in pids:
+                os.kill(pid, signal.SIGSTOP)
+            try:
+                found = pids and probe()
+                if found:
+                    yield found
+                    return
+            finally:
+                for pid in pids:
+                    with contextlib.suppress(ProcessLookupError):
+                        os.kill(pid, signal.SIGCONT)
+            if time.monotonic() > deadline:
+                self.fail_waiting(what, timeout)
+            time.sleep(HELD_STEP)
+
     def wait_for(self, probe, what, timeout=WAIT_SECONDS):
         """Polls probe() until it gives something true and returns that; a timeout fails
         the test with a screenshot and the windows that were there."""
@@ -276,11 +318,14 @@ class Desktop:
             if found:
                 return found
             if time.monotonic() > deadline:
-                shot = self.screenshot("timeout")
-                listing = self.wintool("list")[1]
-                raise AssertionError(f"waited {timeout} s for {what}; screenshot {shot}; "
-                                     f"windows:\n{listing}")
+                self.fail_waiting(what, timeout)
             time.sleep(0.2)
+
+    def fail_waiting(self, what, timeout):
+        shot = self.screenshot("timeout")
+        listing = self.wintool("list")[1]
+        raise AssertionError(f"waited {timeout} s for {what}; screenshot {shot}; "
+                             f"windows:\n{listing}")
 
     def wait_for_dialog(self, caption, timeout=WAIT_SECONDS):
         return self.wait_for(lambda: self.dialog(caption), f'the box "{caption}"', timeout)

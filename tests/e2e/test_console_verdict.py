@@ -12,7 +12,7 @@ from gui_driver import (APP_TITLE, CONVERSION_SECONDS, EMPTY_RESULT_TEXT, PRESS_
 from sample_images import make_sample
 
 # A data track of a million sectors, nearly all of it a hole in the file: the conversion
-# writes about 2 GB, so it is still running when the console is closed.
+# reads it long enough to be seen and closed while it reads.
 LONG_TRACK_SECTORS = 1_000_000
 
 
@@ -109,16 +109,16 @@ class ConsoleClosedMidConversion(DesktopCase):
         self.start()
         self.drop_and_name([image], output)
 
-        def temporary_grown():
-            found = list(self.folder.glob("long.iso.velmora-*.tmp"))
-            return found if found and found[0].stat().st_size > (4 << 20) else None
-        d.wait_for(temporary_grown, "the conversion under way", timeout=CONVERSION_SECONDS)
+        d.wait_for(lambda: list(self.folder.glob("long.iso.velmora-*.tmp")),
+                   "the conversion under way", timeout=CONVERSION_SECONDS)
+
         # The console's title tells how far it is, as its taskbar button would.
-        console = d.wait_for(
-            lambda: (w := d.console_window()) and re.fullmatch(r"\d+% long\.bin - velmora", w.text) and w,
-            "the progress in the console's title")
-        d.screenshot("console-progress")
-        self.assertEqual(d.wintool("close-class", console.cls)[0], 0)
+        def progress_in_title():
+            w = d.console_window()
+            return w and re.fullmatch(r"\d+% long\.bin - velmora", w.text) and w
+        with d.held_once(progress_in_title, "the progress in the console's title") as console:
+            d.screenshot("console-progress")
+            self.assertEqual(d.wintool("close-class", console.cls)[0], 0)
 
         box = self.wait_for_outcome("Confirm")
         self.assertBox(box, "Confirm", EMPTY_RESULT_TEXT, ["&Yes", "&No"])
