@@ -21,6 +21,9 @@ public:
     uint64_t size() const;  // as of now: a plain file may shrink while it is read
     bool seek(uint64_t offset);
     int64_t read(void* buffer, size_t size);  // fewer than `size` only at the end; -1 on an error
+    // The next `size` bytes mapped into `view` instead of read (os::FileView); false when
+    // they cannot be, an ECM file's never: read them then.
+    bool mapNext(os::FileView& view, size_t size) { return !ecm_ && file_.mapNext(view, size); }
     const std::string& error() const;
     bool decodesEcm() const { return ecm_ != nullptr; }
     // Sectors of the last read whose EDC the source computed itself (only an ECM file has

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "converter/cli.h"
+#include "converter/exit_code.h"
 #include "converter/platform.h"
 
 #ifdef _WIN32
@@ -14,6 +15,6 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
-    velmora::os::installInterruptHandlers();
+    velmora::os::installInterruptHandlers(int(velmora::ExitCode::InputChanged));
     return velmora::runCommandLine(args, stdout, stderr, velmora::os::stderrIsConsole());
 }

@@ -33,15 +33,16 @@ const InterruptCleanup* currentCleanup() {
 
 namespace detail {
 
-void runInterruptCleanup(const char* what) {
+bool runInterruptCleanup(const char* what) {
     const InterruptCleanup* c = currentCleanup();
-    if (!c) return;
+    if (!c) return false;
     if (!c->temporary.empty()) removeFile(c->temporary);
     const Emptying emptied = c->output.empty() ? Emptying::Missing : emptyInHandler(*c);
     writeToStdout(c->verdict);
     writeToStdout(what);
     writeToStdout(c->ends[size_t(emptied)]);
     writeToStdout("\n");
+    return true;
 }
 
 }  // namespace detail

@@ -41,6 +41,8 @@ std::optional<std::string> finalPath(const std::string& path);
 // be opened to tell.
 std::optional<bool> sameFile(const std::string& a, const std::string& b);
 
+class FileView;
+
 // A file opened for reading only: the converter never opens its input any other way.
 class InputFile {
 public:
@@ -53,11 +55,41 @@ public:
     bool seek(uint64_t offset);
     // Reads up to `size` bytes; fewer only at the end of the file. -1 on an error.
     int64_t read(void* buffer, size_t size);
+    // Maps the next `size` bytes into `view` instead of reading them, and moves past them;
+    // false, with the position where it was, when they cannot be mapped (see FileView).
+    bool mapNext(FileView& view, size_t size);
     const std::string& error() const { return error_; }
 
 private:
     intptr_t handle_ = -1;
     std::string error_;
+};
+
+// Part of an input file mapped into memory copy-on-write: reading it costs no copy (the
+// pages are the system's file cache), and bytes changed in it, a sector repaired in
+// place, change only this process's copy of their page. Nothing maps on Windows, and not
+// where the file cannot be mapped (a pipe, some network file systems) or does not hold
+// all the bytes asked for: the caller reads them instead.
+// A mapped file that another program cuts short makes the pages past its new end fault
+// (SIGBUS); the handler that installInterruptHandlers sets for that runs the
+// interruption's cleanup and ends the program with the code for an image that changed
+// while it was read, as a read would have found. So does a disk that fails to read a page.
+class FileView {
+public:
+    FileView() = default;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    ~FileView() { reset(); }
+    uint8_t* data() const { return data_; }
+    bool mapped() const { return data_ != nullptr; }
+    void reset();  // unmaps
+
+private:
+    friend class InputFile;
+    void* base_ = nullptr;  // of the mapping, at a page boundary at or before data_
+    size_t length_ = 0;
+    uint8_t* data_ = nullptr;
+    int registered_ = -1;   // its entry in the fault handler's list (POSIX)
 };
 
 // A new file, created exclusively (never an existing one), written sequentially, with
@@ -152,7 +184,8 @@ void clearInterruptCleanup();
 // shutdown) run the cleanup above and end the program as the signal would have: killed
 // by it again natively (a shell shows 128 + n), exit code STATUS_CONTROL_C_EXIT
 // (0xC000013A) on Windows. A signal ignored when the program started stays ignored.
-void installInterruptHandlers();
+// A mapped input that faults (FileView) runs it too, and ends with `inputFaultExit`.
+void installInterruptHandlers(int inputFaultExit);
 
 // Holds interruptions back while it lives (in this thread natively, from the handler's
 // thread on Windows), so that a file is never created or renamed without the cleanup

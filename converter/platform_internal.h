@@ -10,8 +10,8 @@
 namespace velmora::os::detail {
 
 // The interruption's cleanup (platform.cpp), run by the system half's handler: by calls
-// that are safe in a signal handler only.
-void runInterruptCleanup(const char* what);
+// that are safe in a signal handler only. False when none is set (nothing was said).
+bool runInterruptCleanup(const char* what);
 
 // Each system half: the output emptied when it holds only the placeholder, from inside
 // the handler; a text to standard output without the C library's locks; a text to a

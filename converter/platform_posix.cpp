@@ -1,6 +1,7 @@
 // The file-system and console glue on POSIX systems: file descriptors, identity by device
-// and inode, signals for interruptions, the terminal for a key, and the read buffer in
-// huge pages where the system offers them.
+// and inode, input mapped copy-on-write, signals for interruptions and for a mapped input
+// that faults, the terminal for a key, and the read buffer in huge pages where the system
+// offers them.
 #include "converter/platform.h"
 #include "converter/platform_internal.h"
 
@@ -24,6 +25,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__linux__) && !defined(MADV_POPULATE_READ)
+#define MADV_POPULATE_READ 22  // Linux 5.14; older C libraries lack the name
+#endif
+
 namespace velmora::os {
 
 namespace {
@@ -45,6 +50,43 @@ PathKind kindOf(mode_t mode) {
 }
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The mapped input views, for the fault handler to tell a fault in one from any other.
+// An entry is free while its begin is 0.
+struct ViewEntry {
+    std::atomic<uintptr_t> begin{0}, end{0};
+};
+constexpr int kViewEntries = 16;
+ViewEntry g_views[kViewEntries];
+std::atomic<int> g_inputFaultExit{1};
+
+int registerView(uintptr_t begin, uintptr_t end) {
+    for (int i = 0; i < kViewEntries; ++i) {
+        uintptr_t free = 0;
+        if (g_views[i].begin.compare_exchange_strong(free, begin)) {
+            g_views[i].end.store(end);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregisterView(int entry) {
+    g_views[entry].end.store(0);
+    g_views[entry].begin.store(0);
+}
+
+bool inMappedView(const void* address) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (const ViewEntry& v : g_views) {
+        const uintptr_t begin = v.begin.load();
+        if (begin != 0 && at >= begin && at < v.end.load()) return true;
+    }
+    return false;
+}
+
+// Set by the first handler that cleans up; any other signal then waits for the end.
+std::atomic_flag g_cleaningUp = ATOMIC_FLAG_INIT;
 
 // The terminal's settings while waitForKey changed them, so that an interruption then
 // leaves the terminal as it found it.
@@ -130,6 +172,51 @@ int64_t InputFile::read(void* buffer, size_t size) {
         done += size_t(got);
     }
     return int64_t(done);
+}
+
+bool InputFile::mapNext(FileView& view, size_t size) {
+    view.reset();
+    const int fd = int(handle_);
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    struct stat s{};
+    if (size == 0 || at < 0 || ::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || uint64_t(s.st_size) < uint64_t(at) + size)
+        return false;  // a read finds what is wrong, and says so
+    static const off_t page = off_t(::sysconf(_SC_PAGESIZE));
+    const off_t start = at / page * page;
+    const size_t length = size_t(at - start) + size;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, start);
+    if (base == MAP_FAILED) return false;
+    const int entry = registerView(reinterpret_cast<uintptr_t>(base), reinterpret_cast<uintptr_t>(base) + length);
+    // The page table filled now, on the reading thread, instead of a fault at a time on
+    // whichever thread first touches a page; a file cut short since fstat fails here
+    // instead of faulting later. Kernels before 5.14 do not know the call (EINVAL): the
+    // pages then come in as they are touched.
+#ifdef MADV_POPULATE_READ
+    const bool populated = entry >= 0 && (::madvise(base, length, MADV_POPULATE_READ) == 0 || errno == EINVAL);
+#else
+    const bool populated = entry >= 0;
+#endif
+    if (!populated || ::lseek(fd, at + off_t(size), SEEK_SET) < 0) {
+        if (entry >= 0) unregisterView(entry);
+        ::munmap(base, length);
+        ::lseek(fd, at, SEEK_SET);
+        return false;
+    }
+    view.base_ = base;
+    view.length_ = length;
+    view.data_ = static_cast<uint8_t*>(base) + (at - start);
+    view.registered_ = entry;
+    return true;
+}
+
+void FileView::reset() {
+    if (!base_) return;
+    unregisterView(registered_);
+    ::munmap(base_, length_);
+    base_ = nullptr;
+    data_ = nullptr;
+    length_ = 0;
+    registered_ = -1;
 }
 
 OutputFile::~OutputFile() {
@@ -306,8 +393,7 @@ void writeToStdout(const std::string& text) {
 namespace {
 
 void onInterrupt(int signal) {
-    static std::atomic_flag entered = ATOMIC_FLAG_INIT;
-    if (entered.test_and_set()) {
+    if (g_cleaningUp.test_and_set()) {
         for (;;) ::pause();  // another thread is cleaning up, and ends the process
     }
     detail::runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
@@ -321,7 +407,29 @@ void onInterrupt(int signal) {
 
 }  // namespace
 
-void installInterruptHandlers() {
+// A page of a mapped input could not be had: the file was cut short, or its disk failed.
+void onInputFault(int signal, siginfo_t* info, void*) {
+    if (!inMappedView(info->si_addr)) {
+        struct sigaction standard{};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(signal, &standard, nullptr);
+        return;  // the access faults again and ends the program as it would have
+    }
+    if (g_cleaningUp.test_and_set()) {
+        for (;;) ::pause();
+    }
+    if (!detail::runInterruptCleanup("the image becoming shorter, or unreadable, while it was read")) {
+        static const char kText[] =
+            "velmora: the image became shorter, or could not be read, while it was read: leave it alone until "
+            "velmora ends, then try again.\n";
+        (void)!::write(2, kText, sizeof kText - 1);
+    }
+    restoreTerminal();
+    ::_exit(g_inputFaultExit.load());
+}
+
+void installInterruptHandlers(int inputFaultExit) {
     struct sigaction action{};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -331,6 +439,12 @@ void installInterruptHandlers() {
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;  // nohup, &
         ::sigaction(signal, &action, nullptr);
     }
+    g_inputFaultExit.store(inputFaultExit);
+    struct sigaction fault{};
+    fault.sa_sigaction = onInputFault;
+    fault.sa_flags = SA_SIGINFO;
+    fault.sa_mask = action.sa_mask;
+    ::sigaction(SIGBUS, &fault, nullptr);
 }
 
 InterruptsHeld::InterruptsHeld() {

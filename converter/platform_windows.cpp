@@ -195,6 +195,11 @@ int64_t InputFile::read(void* buffer, size_t size) {
     return int64_t(done);
 }
 
+// Reading is as fast here: the system's cache manager copies either way.
+bool InputFile::mapNext(FileView&, size_t) { return false; }
+
+void FileView::reset() {}
+
 OutputFile::~OutputFile() {
     if (handle_ != -1) CloseHandle(asHandle(handle_));
 }
@@ -391,7 +396,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void installInterruptHandlers() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+void installInterruptHandlers(int) { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }  // nothing is mapped here
 
 InterruptsHeld::InterruptsHeld() { AcquireSRWLockExclusive(&g_interruptLock); }
 InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interruptLock); }

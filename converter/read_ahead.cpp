@@ -5,11 +5,11 @@
 namespace velmora {
 
 ReadAhead::ReadAhead(ImageSource& file, size_t chunkBytes, uint64_t total, size_t slots, Prepare prepare,
-                     bool background)
+                     bool background, Access access)
     : file_(file), chunkBytes_(size_t(std::min<uint64_t>(chunkBytes, total))), prepare_(std::move(prepare)),
-      memory_(chunkBytes_ * std::max<size_t>(slots, 2)), slots_(std::max<size_t>(slots, 2)), remaining_(total),
-      done_(total == 0) {
-    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].bytes = memory_.data() + i * chunkBytes_;
+      access_(access), memory_(chunkBytes_ * std::max<size_t>(slots, 2)), slots_(std::max<size_t>(slots, 2)),
+      remaining_(total), done_(total == 0) {
+    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].buffer = memory_.data() + i * chunkBytes_;
     if (background) thread_ = std::thread([this] { run(); });
 }
 
@@ -28,7 +28,14 @@ void ReadAhead::readNext(std::unique_lock<std::mutex>& lock) {
     slot.state = State::Reading;
     const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining_));
     lock.unlock();
-    const int64_t got = file_.read(slot.bytes, want);
+    int64_t got = int64_t(want);
+    if (access_ == Access::MapWherePossible && file_.mapNext(slot.view, want)) {
+        slot.bytes = slot.view.data();
+    } else {
+        slot.view.reset();
+        slot.bytes = slot.buffer;
+        got = file_.read(slot.bytes, want);
+    }
     if (got >= 0) slot.sealed = file_.sealedInLastRead();
     lock.lock();
     if (got < 0) {
@@ -58,7 +65,9 @@ ReadAhead::Slot* ReadAhead::waitingChunk() {
 void ReadAhead::prepare(Slot& slot, std::unique_lock<std::mutex>& lock) {
     slot.state = State::Preparing;
     lock.unlock();
-    const bool more = !prepare_ || prepare_(size_t(&slot - slots_.data()), slot.index, slot.bytes, slot.filled, slot.sealed);
+    const Bytes bytes = slot.view.mapped() ? Bytes::Mapped : Bytes::Own;
+    const bool more =
+        !prepare_ || prepare_(size_t(&slot - slots_.data()), slot.index, slot.bytes, slot.filled, bytes, slot.sealed);
     lock.lock();
     slot.state = State::Ready;
     if (!more) done_ = true;

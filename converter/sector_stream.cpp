@@ -45,7 +45,10 @@ public:
 
     // Checks chunk number `index`; false once the track has ended in it: nothing after
     // it is data.
-    bool check(size_t slot, uint64_t index, uint8_t* data, size_t size, const std::vector<ecm::SealedSector>& sealed) {
+    bool check(size_t slot, uint64_t index, uint8_t* data, size_t size, ReadAhead::Bytes bytes,
+               const std::vector<ecm::SealedSector>& sealed) {
+        // A mapped chunk stays where it is: moving its blocks would copy every page.
+        const bool compact = compact_ && bytes == ReadAhead::Bytes::Own;
         ChunkPlan& plan = plans_[slot];
         const size_t count = size / stride_;
         const int64_t first = int64_t(index * bufferSectors_);
@@ -67,7 +70,7 @@ public:
             // the cache: a chunk in order is then one run of bytes, which the system writes
             // faster than a gather of pieces and Windows without gathering at all. Never
             // over a sector not yet checked: block i ends before sector i + 1 begins.
-            if (compact_ && !note.fill) {
+            if (compact && !note.fill) {
                 std::memmove(data + i * blockBytes_, data + note.offset, blockBytes_);
                 note.offset = uint32_t(i * blockBytes_);
             }
@@ -213,9 +216,9 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     {
         ReadAhead::Prepare check;
         if (!cooked)
-            check = [&checker](size_t slot, uint64_t index, uint8_t* data, size_t size,
+            check = [&checker](size_t slot, uint64_t index, uint8_t* data, size_t size, ReadAhead::Bytes bytes,
                                const std::vector<ecm::SealedSector>& sealed) {
-                return checker.check(slot, index, data, size, sealed);
+                return checker.check(slot, index, data, size, bytes, sealed);
             };
         const bool background = thread == ReadAheadThread::WhereCoresAllow && std::thread::hardware_concurrency() != 1;
         ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, kReadAheadBuffers, check, background);

@@ -1,7 +1,8 @@
 // The program interrupted by real signals part-way through a long conversion: the
 // temporary file is removed, a placeholder OUTPUT is left at 0 bytes (any other file is
 // kept), one FAIL line says so, and the program ends killed by the signal it got, so
-// that a shell shows 128 + n.
+// that a shell shows 128 + n. The image cut short part-way ends it the same way, with the
+// code for an input that changed, whether a read found it or a mapped page faulted.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -42,15 +43,17 @@ struct Started {
     int stdoutPipe = -1;
 };
 
-// Starts the program with the signals at their defaults, whatever this process inherited.
-Started start(const std::vector<std::string>& args) {
+// Starts the program with the signals at their defaults, whatever this process inherited;
+// its standard error to the pipe too when `withErrors`.
+Started start(const std::vector<std::string>& args, bool withErrors = false) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return {};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 1);
     posix_spawn_file_actions_addclose(&files, pipeEnds[0]);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    if (withErrors) posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 2);
+    else posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults, none;
@@ -130,6 +133,31 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
         EXPECT_TRUE(testing::readBytes(dir.file("OUT.ISO")) == row.outputBefore) << "OUTPUT changed";
         EXPECT_NE(out.find("was kept as it was.\n"), std::string::npos) << out;
     }
+}
+
+TEST(InputCutShort, MidRunRemovesTheTemporaryFileAndEndsWithItsCode) {
+    TempDir dir;
+    writeLongImage(dir);
+    testing::writeBytes(dir.file("OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const Started run = start({"--progress", dir.file("long.cue"), dir.file("OUT.ISO")}, true);
+    ASSERT_GT(run.pid, 0);
+    // Cut once the progress shows: the track is being read then, and most of it is left.
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; out.find('%') == std::string::npos && (n = ::read(run.stdoutPipe, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    ASSERT_EQ(::truncate(dir.file("long.bin").c_str(), off_t(1000 * 2352)), 0);
+    for (ssize_t n; (n = ::read(run.stdoutPipe, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    ::close(run.stdoutPipe);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "exit status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), int(ExitCode::InputChanged)) << out;
+    EXPECT_NE(out.find("FAIL long.cue: "), std::string::npos) << out;
+    EXPECT_NE(out.find("shorter"), std::string::npos) << out;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "long.bin", "long.cue"})) << "a temporary file stayed";
+    EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
