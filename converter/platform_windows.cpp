@@ -195,7 +195,8 @@ int64_t InputFile::read(void* buffer, size_t size) {
     return int64_t(done);
 }
 
-// Reading is as fast here: the system's cache manager copies either way.
+// Not mapped here: a view of a file cut short raises an in-page error, which would need
+// a handler of its own to end the program as the POSIX fault handler does.
 bool InputFile::mapNext(FileView&, size_t) { return false; }
 
 void FileView::reset() {}
