@@ -23,6 +23,7 @@ namespace {
 // handler is not reading, then made current in one atomic step.
 InterruptCleanup g_cleanups[2];
 std::atomic<int> g_currentCleanup{-1};
+std::atomic<bool> g_progressLineShowing{false};
 
 const InterruptCleanup* currentCleanup() {
     const int at = g_currentCleanup.load();
@@ -33,9 +34,14 @@ const InterruptCleanup* currentCleanup() {
 
 namespace detail {
 
+void endProgressLine() {
+    if (g_progressLineShowing.exchange(false)) writeToStderr("\n");
+}
+
 bool runInterruptCleanup(const char* what) {
     const InterruptCleanup* c = currentCleanup();
     if (!c) return false;
+    endProgressLine();
     if (!c->temporary.empty()) removeFile(c->temporary);
     const Emptying emptied = c->output.empty() ? Emptying::Missing : emptyInHandler(*c);
     writeToStdout(c->verdict);
@@ -54,6 +60,8 @@ void setInterruptCleanup(const InterruptCleanup& cleanup) {
 }
 
 void clearInterruptCleanup() { g_currentCleanup.store(-1); }
+
+void noteProgressLine(bool showing) { g_progressLineShowing.store(showing); }
 
 const char* describe(PathKind kind) {
     switch (kind) {

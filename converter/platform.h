@@ -186,6 +186,9 @@ void clearInterruptCleanup();
 // (0xC000013A) on Windows. A signal ignored when the program started stays ignored.
 // A mapped input that faults (FileView) runs it too, and ends with `inputFaultExit`.
 void installInterruptHandlers(int inputFaultExit);
+// Whether a progress line now stands unfinished on standard error, so that the handlers
+// begin what they say on the next line.
+void noteProgressLine(bool showing);
 
 // Holds interruptions back while it lives (in this thread natively, from the handler's
 // thread on Windows), so that a file is never created or renamed without the cleanup

@@ -18,6 +18,10 @@ bool runInterruptCleanup(const char* what);
 // stream as the console shows it.
 Emptying emptyInHandler(const InterruptCleanup& cleanup);
 void writeToStdout(const std::string& text);
+void writeToStderr(const std::string& text);
+// Ends the progress line on standard error if one is showing (noteProgressLine), so that
+// what a handler says next starts on a line of its own.
+void endProgressLine();
 void writeText(std::FILE* to, const std::string& text);
 
 }  // namespace velmora::os::detail

@@ -380,13 +380,18 @@ Emptying emptyInHandler(const InterruptCleanup& c) {
     return emptyIfOnlyNow(c.output.c_str(), c.placeholder, ignored);
 }
 
-void writeToStdout(const std::string& text) {
+namespace {
+void writeToFd(int fd, const std::string& text) {
     for (size_t done = 0; done < text.size();) {
-        const ssize_t put = ::write(1, text.data() + done, text.size() - done);
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
         if (put <= 0 && errno != EINTR) return;
         if (put > 0) done += size_t(put);
     }
 }
+}  // namespace
+
+void writeToStdout(const std::string& text) { writeToFd(1, text); }
+void writeToStderr(const std::string& text) { writeToFd(2, text); }
 
 }  // namespace detail
 
@@ -423,6 +428,7 @@ void onInputFault(int signal, siginfo_t* info, void*) {
         static const char kText[] =
             "velmora: the image became shorter, or could not be read, while it was read: leave it alone until "
             "velmora ends, then try again.\n";
+        detail::endProgressLine();
         (void)!::write(2, kText, sizeof kText - 1);
     }
     restoreTerminal();

@@ -366,12 +366,17 @@ Emptying emptyInHandler(const InterruptCleanup& c) {
     return emptyIfOnly(c.output, c.placeholder, ignored);
 }
 
-void writeToStdout(const std::string& text) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+void writeToHandle(DWORD which, const std::string& text) {
+    const HANDLE out = GetStdHandle(which);
     if (writeToConsole(out, text)) return;
     DWORD put = 0;
     WriteFile(out, text.data(), DWORD(text.size()), &put, nullptr);
 }
+}  // namespace
+
+void writeToStdout(const std::string& text) { writeToHandle(STD_OUTPUT_HANDLE, text); }
+void writeToStderr(const std::string& text) { writeToHandle(STD_ERROR_HANDLE, text); }
 
 }  // namespace detail
 

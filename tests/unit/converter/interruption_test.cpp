@@ -154,8 +154,11 @@ TEST(InputCutShort, MidRunRemovesTheTemporaryFileAndEndsWithItsCode) {
 
     ASSERT_TRUE(WIFEXITED(status)) << "exit status " << status;
     EXPECT_EQ(WEXITSTATUS(status), int(ExitCode::InputChanged)) << out;
-    EXPECT_NE(out.find("FAIL long.cue: "), std::string::npos) << out;
-    EXPECT_NE(out.find("shorter"), std::string::npos) << out;
+    // On a line of its own, not after the progress (a cleared line counts as its own).
+    const size_t verdict = out.find("FAIL long.cue: ");
+    ASSERT_NE(verdict, std::string::npos) << out;
+    EXPECT_TRUE(verdict == 0 || out[verdict - 1] == '\n' || out[verdict - 1] == '\r') << out;
+    EXPECT_NE(out.find("shorter", verdict), std::string::npos) << out;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "long.bin", "long.cue"})) << "a temporary file stayed";
     EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
 }
