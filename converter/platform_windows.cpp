@@ -195,8 +195,8 @@ int64_t InputFile::read(void* buffer, size_t size) {
     return int64_t(done);
 }
 
-// Not mapped here: a view of a file cut short raises an in-page error, which would need
-// a handler of its own to end the program as the POSIX fault handler does.
+// Not mapped here: without a gathering write for cached files, a mapped chunk's blocks
+// would be copied together before the write, so the copy would only move from the read.
 bool InputFile::mapNext(FileView&, size_t) { return false; }
 
 void FileView::reset() {}
