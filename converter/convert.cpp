@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "converter/iso_check.h"
 #include "converter/output_guard.h"
 #include "converter/paths.h"
 #include "converter/sector.h"
@@ -105,6 +106,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     if (auto failure =
             streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead, options.form))
         return fail(c, failure->code, failure->code == ExitCode::OutputFailed ? writeFailure() : failure->text);
+    countVolumeFromDiscStart(volumeStart.data(), volumeStart.size(), uint32_t(skipped));
     if (!volumeStart.empty() && !temporary.writeAt(0, volumeStart.data(), volumeStart.size()))
         return fail(c, ExitCode::OutputFailed, writeFailure());
     c.relocatedStart = !volumeStart.empty();

@@ -23,6 +23,14 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint16_t be16(const uint8_t* p) { return uint16_t(p[1] | p[0] << 8); }
+void putBoth32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = p[7 - i] = uint8_t(v >> (8 * i));
+}
+
+// The volume space size of a later session's descriptor, counted from the disc's start.
+uint32_t fromDiscStart(uint32_t volumeBlocks, uint32_t trackStart) {
+    return trackStart > 0 && volumeBlocks <= trackStart ? volumeBlocks + trackStart : volumeBlocks;
+}
 
 std::string trimmed(const uint8_t* p, size_t n) {
     std::string s(reinterpret_cast<const char*>(p), n);
@@ -123,7 +131,30 @@ void checkDescriptorSet(const BlockReader& read, IsoCheck& c) {
         if (std::memcmp(d + 1, "NSR02", 5) == 0 || std::memcmp(d + 1, "NSR03", 5) == 0) c.udfBridge = true;
 }
 
+// "; cut or lost with the missing blocks: /A.DAT;1, /B.DAT;1, /C.DAT;1 and 3 more", or ""
+// when no file of the walked tree reaches past the end of the image.
+std::string lostWithTheEnd(const IsoCheck& c) {
+    constexpr size_t kNamed = 3;
+    std::string named;
+    size_t count = 0;
+    for (const IsoFile& f : c.files) {
+        if (f.blocks == 0 || uint64_t(f.extent) + f.blocks <= c.fileBlocks) continue;
+        if (++count <= kNamed) named += (count > 1 ? ", " : "") + f.path;
+    }
+    if (count == 0) return "";
+    return "; cut or lost with the missing blocks: " + named +
+           (count > kNamed ? " and " + std::to_string(count - kNamed) + " more" : "");
+}
+
 }  // namespace
+
+void countVolumeFromDiscStart(uint8_t* blocks, size_t size, uint32_t trackStart) {
+    for (size_t at = kFirstDescriptor * size_t(kBlock); at + kBlock <= size; at += kBlock) {
+        uint8_t* d = blocks + at;
+        if (std::memcmp(d + 1, "CD001", 5) != 0 || d[0] == 255) return;  // the set's end
+        if (d[0] == 1 || d[0] == 2) putBoth32(d + 80, fromDiscStart(le32(d + 80), trackStart));  // primary, supplementary
+    }
+}
 
 IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStart) {
     IsoCheck c;
@@ -153,8 +184,7 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
     //  156..189 root directory record | 1024 "CD-XA001" on XA discs
     c.systemId = trimmed(pvd + 8, 32);
     c.volumeId = trimmed(pvd + 40, 32);
-    c.volumeBlocks = le32(pvd + 80);
-    if (trackStart > 0 && c.volumeBlocks <= trackStart) c.volumeBlocks += trackStart;
+    c.volumeBlocks = fromDiscStart(le32(pvd + 80), trackStart);
     if (le32(pvd + 80) != be32(pvd + 84))
         c.errors.push_back("volume space size differs in its two halves (" + std::to_string(le32(pvd + 80)) +
                            " and " + std::to_string(be32(pvd + 84)) + ")");
@@ -198,7 +228,7 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
         if (c.fileBlocks < needed) {
             c.truncated = true;
             c.errors.push_back("the volume has " + std::to_string(c.volumeBlocks) + " blocks, the file " +
-                               std::to_string(c.fileBlocks));
+                               std::to_string(c.fileBlocks) + lostWithTheEnd(c));
         } else {
             c.missingAtEnd = uint32_t(c.volumeBlocks - c.fileBlocks);
         }

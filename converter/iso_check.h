@@ -49,6 +49,13 @@ struct IsoCheck {
 // size that counts only that session's blocks then counts from there.
 IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStart = 0);
 
+// A later session's volume descriptors, copied to the start of an image that holds
+// `trackStart` empty blocks before the session (`blocks`: the copy, from block 0): each
+// volume space size that counts only the session's blocks is made to count from the
+// disc's start, as its directory does, so that readers which check every extent against
+// it (Rock Ridge's continuation areas) find them inside the volume.
+void countVolumeFromDiscStart(uint8_t* blocks, size_t size, uint32_t trackStart);
+
 // "valid ISO 9660 'VOLUME', Joliet, El Torito" / "UDF only, no ISO 9660" / ...
 std::string describe(const IsoCheck& check);
 

@@ -550,7 +550,7 @@ PlanResult planFromCcd(const std::string& ccdPath, std::optional<int> wanted) {
                                                         ", are not beside it: put the .img next to the .ccd.");
     Description d = ccd::describe(*text, os::status(*img).size);
     if (!d.image && d.error == ccd::kListsNoTrack)
-        return failure(ExitCode::NotAnImage, {ccdPath, *img}, quoted(ccdPath) + " is a CloneCD control file: give the .img beside it; this one " +
+        return failure(ExitCode::NotAnImage, {ccdPath, *img}, quoted(ccdPath) + " is a CloneCD control file: give the .img beside it; as for the .ccd, " +
                                                                  d.error + ", so it cannot lead to the data.");
     if (!d.image) return unreadableDescriptor(ccdPath, format, d.error, {ccdPath, *img});
     d.image->files = {*img};

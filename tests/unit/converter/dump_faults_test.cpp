@@ -165,6 +165,7 @@ TEST_F(DumpStructures, OnlyTheEndMissingIsAWarningACutIntoAFileAFailure) {
     recipe.faults.cutSectors = source.size() / 2048 - 40;  // into BIG.DAT
     const Converted cut = convertFixture(dir, recipe, source);
     EXPECT_EQ(cut.c.code, ExitCode::InvalidResult) << cut.verdict;
+    EXPECT_NE(cut.c.error.find("cut or lost with the missing blocks: /BIG.DAT;1"), std::string::npos) << cut.c.error;
 }
 
 TEST_F(DumpStructures, ABadSectorInADirectoryNamesIt) {
@@ -264,25 +265,35 @@ TEST_F(DumpStructures, ACopyLeftOutCountsForNothing) {
 
 // A later session's volume (an Enhanced CD's data, a second session) counts its
 // addresses from the disc's start: the ISO must open all the same.
-TEST(LaterSession, GivesAnIsoThatOutsideReadersOpen) {
+struct LaterSessionRow {
+    const char* name;
+    const char* options;  // of genisoimage
+    int64_t sessionStart;
+};
+
+class LaterSession : public ::testing::TestWithParam<LaterSessionRow> {};
+
+TEST_P(LaterSession, GivesAnIsoThatOutsideReadersOpen) {
     if (!testing::haveTool("genisoimage") || !testing::haveTool("xorriso") || !testing::haveTool("iso-info"))
         GTEST_SKIP() << "genisoimage, xorriso or iso-info is not installed";
-    constexpr int64_t kSessionStart = 20000;
+    const LaterSessionRow& row = GetParam();
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "tree" / "SUB");
     std::vector<uint8_t> big(300000);
     for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 31 + i / 977);
     writeBytes(dir.file("tree/BIG.DAT"), big);
     testing::writeText(dir.file("tree/SUB/README.TXT"), "a small file\n");
-    const std::string make = "cd '" + dir.path().string() + "' && genisoimage -quiet -J -V LATER -C 0," +
-                             std::to_string(kSessionStart) + " -o session.iso tree >/dev/null 2>&1";
+    const std::string make = "cd '" + dir.path().string() + "' && genisoimage -quiet " + row.options + " -V LATER -C 0," +
+                             std::to_string(row.sessionStart) + " -o session.iso tree >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
     RawImageRecipe recipe;
-    recipe.firstLba = kSessionStart;
+    recipe.firstLba = row.sessionStart;
     const Converted r = convertFixture(dir, recipe, readBytes(dir.file("session.iso")));
     ASSERT_EQ(r.c.code, ExitCode::Ok) << r.c.error;
     EXPECT_EQ(r.verdict.rfind("OK   ", 0), 0u) << r.verdict << "\n" << r.details;
-    EXPECT_NE(r.details.find("the track starts at LBA 20000 (a later session)"), std::string::npos) << r.details;
+    EXPECT_NE(r.details.find("the track starts at LBA " + std::to_string(row.sessionStart) + " (a later session)"),
+              std::string::npos)
+        << r.details;
     const std::string out = dir.file("out.iso");
     EXPECT_EQ(std::system(("iso-info -l -i '" + out + "' 2>/dev/null | grep -q README.TXT").c_str()), 0);
     const std::string extract = "xorriso -osirrox on -indev '" + out + "' -extract /BIG.DAT '" + dir.file("big.out") +
@@ -290,6 +301,15 @@ TEST(LaterSession, GivesAnIsoThatOutsideReadersOpen) {
     ASSERT_EQ(std::system(extract.c_str()), 0);
     EXPECT_TRUE(readBytes(dir.file("big.out")) == big);
 }
+
+// Rock Ridge's continuation areas lie in the session: a reader that checks them against
+// the volume's size needs that size counted from the disc's start. 45000: where a
+// GD-ROM's high-density area begins.
+INSTANTIATE_TEST_SUITE_P(Table, LaterSession,
+                         ::testing::Values(LaterSessionRow{"Joliet", "-J", 20000},
+                                           LaterSessionRow{"RockRidgeAndJoliet", "-R -J", 20000},
+                                           LaterSessionRow{"RockRidgeAtTheHighDensityArea", "-R", 45000}),
+                         testing::RowName());
 
 }  // namespace
 }  // namespace velmora
