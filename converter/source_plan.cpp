@@ -739,10 +739,14 @@ private:
         for (const DataTrack& t : found_.data) {
             if (t.track == k) continue;
             const cue::TrackExtent& other = tracks_.tracks[t.track];
+            // A volume of its own (another session's, most often) can be had on its own.
+            const bool volume =
+                t.detection.failure == DetectFailure::None && t.detection.layout.mark != FileSystemMark::None;
             plan.notes.push_back("skipped data track " + twoDigits(other.number) + " (" +
                                  cue::name(sheet_.tracks[t.track].type) + ", " + minutesAndSeconds(other.sectors) +
                                  ", " + withThousands(other.sectors) +
-                                 (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds);
+                                 (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds +
+                                 (volume ? "; --track " + std::to_string(other.number) + " converts it instead" : ""));
         }
     }
 

@@ -330,6 +330,8 @@ TEST_P(DataLeftOut, IsNamedWithWhatItHolds) {
     EXPECT_TRUE(readBytes(dir.file("out.iso")) == iso);
     EXPECT_EQ(linesWith(c, r.line), 1u) << allLines(c);
     EXPECT_EQ(linesWith(c, "skipped"), 1u) << allLines(c);
+    // Only a volume of its own is worth converting on its own.
+    EXPECT_EQ(linesWith(c, "--track"), std::string(r.line).find("--track") != std::string::npos ? 1u : 0u) << allLines(c);
     EXPECT_EQ(c.plan.audioTracks, r.audioTracks);
 }
 
@@ -337,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DataLeftOut,
     ::testing::Values(
         LeftOutRow{"SecondIsoVolume", Second::IsoVolume, "MODE1/2352",
-                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): ISO 9660 volume 'SESSION_2'", 0},
+                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): ISO 9660 volume 'SESSION_2'; --track 2 converts it instead", 0},
         LeftOutRow{"UdfVolume", Second::UdfVolume, "MODE1/2352",
-                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): a UDF volume", 0},
+                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): a UDF volume; --track 2 converts it instead", 0},
         LeftOutRow{"DataWithoutAVolume", Second::NoVolume, "MODE2/2352",
                    "skipped data track 02 (MODE2/2352, 0:05, 400 sectors): unknown data (no ISO 9660 or UDF volume)", 0},
         LeftOutRow{"DataTrackHoldingNoData", Second::Noise, "MODE1/2352",
