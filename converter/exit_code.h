@@ -12,7 +12,7 @@ enum class ExitCode : int {
     BadCue = 5,         // the cue sheet is malformed or names files that are missing
     OutputFailed = 6,   // OUTPUT may not or could not be written: no file, read-only, disk full
     InvalidResult = 7,  // the result failed the ISO 9660 check (e.g. truncated image)
-    InputChanged = 8,   // INPUT shrank or vanished while it was being read
+    InputChanged = 8,   // INPUT shrank, vanished or became unreadable while it was being read
     Internal = 9,       // an error inside the converter itself, e.g. out of memory
 };
 
@@ -30,7 +30,7 @@ constexpr ExitCodeInfo kExitCodes[] = {
     {ExitCode::BadCue, "the cue sheet is malformed or names missing files"},
     {ExitCode::OutputFailed, "OUTPUT may not or could not be written (not a file, read-only, disk full, I/O error)"},
     {ExitCode::InvalidResult, "the result failed the ISO 9660 check (e.g. truncated)"},
-    {ExitCode::InputChanged, "INPUT shrank or vanished while it was read"},
+    {ExitCode::InputChanged, "INPUT shrank, vanished or became unreadable while it was read"},
     {ExitCode::Internal, "an error inside the converter itself (e.g. out of memory)"},
 };
 
