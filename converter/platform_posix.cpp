@@ -85,7 +85,7 @@ bool inMappedView(const void* address) {
     return false;
 }
 
-// Set by the first handler that cleans up; any other signal then waits for the end.
+// Set by the first handler that cleans up (waitIfAnotherCleansUp).
 std::atomic_flag g_cleaningUp = ATOMIC_FLAG_INIT;
 
 // The terminal's settings while waitForKey changed them, so that an interruption then
@@ -397,35 +397,37 @@ void writeToStderr(const std::string& text) { writeToFd(2, text); }
 
 namespace {
 
-void onInterrupt(int signal) {
-    if (g_cleaningUp.test_and_set()) {
-        for (;;) ::pause();  // another thread is cleaning up, and ends the process
-    }
-    detail::runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-    restoreTerminal();
+void restoreDefaultAction(int signal) {
     struct sigaction standard{};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     ::sigaction(signal, &standard, nullptr);
-    ::raise(signal);  // held back until this handler returns; then it ends the process
 }
 
-}  // namespace
+// Lets the first handler through; any other then waits for it to end the process.
+void waitIfAnotherCleansUp() {
+    if (g_cleaningUp.test_and_set()) {
+        for (;;) ::pause();
+    }
+}
+
+void onInterrupt(int signal) {
+    waitIfAnotherCleansUp();
+    detail::runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    restoreTerminal();
+    restoreDefaultAction(signal);
+    ::raise(signal);  // held back until this handler returns; then it ends the process
+}
 
 // A page of a mapped input could not be had: the file was cut short, or its disk failed.
 void onInputFault(int signal, siginfo_t* info, void*) {
     if (!inMappedView(info->si_addr)) {
-        struct sigaction standard{};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        ::sigaction(signal, &standard, nullptr);
+        restoreDefaultAction(signal);
         return;  // the access faults again and ends the program as it would have
     }
-    if (g_cleaningUp.test_and_set()) {
-        for (;;) ::pause();
-    }
+    waitIfAnotherCleansUp();
     if (!detail::runInterruptCleanup("the image becoming shorter, or unreadable, while it was read")) {
-        static const char kText[] =
+        static const char kText[] =  // written as it stands: nothing allocated in a handler
             "velmora: the image became shorter, or could not be read, while it was read: leave it alone until "
             "velmora ends, then try again.\n";
         detail::endProgressLine();
@@ -434,6 +436,8 @@ void onInputFault(int signal, siginfo_t* info, void*) {
     restoreTerminal();
     ::_exit(g_inputFaultExit.load());
 }
+
+}  // namespace
 
 void installInterruptHandlers(int inputFaultExit) {
     struct sigaction action{};
