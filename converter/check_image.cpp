@@ -27,7 +27,7 @@ Conversion checkImage(const std::string& input, const ConvertOptions& options) {
                         [&](const uint8_t* const*, size_t count) { return written += uint64_t(count) * kCookedSectorSize, true; },
                         [](uint64_t, const uint8_t*) { return true; }};
     c.stats.listLimit = options.listedSectors;
-    if (auto failure = streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead)) {
+    if (auto failure = streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.threads)) {
         c.code = failure->code;
         c.error = failure->text;
         return c;

@@ -104,7 +104,7 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
     };
     c.stats.listLimit = options.listedSectors;
     if (auto failure =
-            streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.readAhead, options.form))
+            streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.threads, options.form))
         return fail(c, failure->code, failure->code == ExitCode::OutputFailed ? writeFailure() : failure->text);
     countVolumeFromDiscStart(volumeStart.data(), volumeStart.size(), uint32_t(skipped));
     if (!volumeStart.empty() && !temporary.writeAt(0, volumeStart.data(), volumeStart.size()))

@@ -28,7 +28,7 @@ constexpr uint64_t kCopiedStartBlocks = 64;
 
 struct ConvertOptions {
     size_t bufferSectors = kDefaultBufferSectors;
-    ReadAheadThread readAhead = ReadAheadThread::WhereCoresAllow;
+    StreamThreads threads = StreamThreads::WhereCoresAllow;
     ProgressSink progress;
     CueChoice cue;  // the cue sheet beside INPUT, none, or one named
     // LBAs listed of each kind of damage: the console shows a few, a report all.

@@ -187,8 +187,8 @@ bool InputFile::mapNext(FileView& view, size_t size) {
     void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, start);
     if (base == MAP_FAILED) return false;
     const int entry = registerView(reinterpret_cast<uintptr_t>(base), reinterpret_cast<uintptr_t>(base) + length);
-    // The page table filled now, on the reading thread, instead of a fault at a time on
-    // whichever thread first touches a page; a file cut short since fstat fails here
+    // The page table filled now, in one call, instead of a fault at a time as the checks
+    // touch the pages; a file cut short since fstat fails here
     // instead of faulting later. Kernels before 5.14 do not know the call (EINVAL): the
     // pages then come in as they are touched.
 #ifdef MADV_POPULATE_READ

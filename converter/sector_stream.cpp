@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "converter/paths.h"
-#include "converter/read_ahead.h"
+#include "converter/chunk_pipeline.h"
 #include "converter/sector_placement.h"
 
 namespace velmora {
@@ -27,8 +27,8 @@ struct SectorNote {
 
 // Checks and repairs the sectors of each chunk in place, and notes where each sector's
 // 2048 user bytes lie, so that they are written out without being copied together.
-// Two chunks may be checked at once on two threads: all that a check finds goes to its
-// buffer's own plan, which is read in file order as the chunks are written.
+// Chunks are checked on several threads at once: what a check finds goes to the plan of
+// the thread that checks, which reads it again when it writes the chunk.
 class SectorChecker {
 public:
     struct ChunkPlan {
@@ -36,20 +36,20 @@ public:
         size_t dataSectors = 0;         // fewer than the chunk holds: the track ended
     };
 
-    SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t slots, SectorForm form)
+    SectorChecker(const SourcePlan& plan, size_t bufferSectors, size_t threads, SectorForm form)
         : layout_(plan.layout), stride_(size_t(plan.layout.sectorSize)), bufferSectors_(bufferSectors),
           openEnded_(!plan.trackSectors), form_(form), blockBytes_(size_t(blockBytes(form))),
-          compact_(blockBytes_ < stride_), plans_(slots) {
+          compact_(blockBytes_ < stride_), plans_(threads) {
         for (ChunkPlan& p : plans_) p.notes.resize(bufferSectors);
     }
 
     // Checks chunk number `index`; false once the track has ended in it: nothing after
     // it is data.
-    bool check(size_t slot, uint64_t index, uint8_t* data, size_t size, ReadAhead::Bytes bytes,
+    bool check(size_t worker, uint64_t index, uint8_t* data, size_t size, ChunkPipeline::Bytes bytes,
                const std::vector<ecm::SealedSector>& sealed) {
         // A mapped chunk stays where it is: moving its blocks would copy every page.
-        const bool compact = compact_ && bytes == ReadAhead::Bytes::Own;
-        ChunkPlan& plan = plans_[slot];
+        const bool compact = compact_ && bytes == ChunkPipeline::Bytes::Own;
+        ChunkPlan& plan = plans_[worker];
         const size_t count = size / stride_;
         const int64_t first = int64_t(index * bufferSectors_);
         plan.dataSectors = count;
@@ -78,7 +78,7 @@ public:
         return true;
     }
 
-    const ChunkPlan& plan(size_t slot) const { return plans_[slot]; }
+    const ChunkPlan& plan(size_t worker) const { return plans_[worker]; }
 
 private:
     // Checks sector `index` of the track in place and notes what its placing needs; false
@@ -156,6 +156,12 @@ private:
     std::vector<ChunkPlan> plans_;
 };
 
+size_t threadsFor(StreamThreads threads) {
+    if (threads == StreamThreads::CallerOnly) return 1;
+    const size_t cores = std::thread::hardware_concurrency();  // 0: not known
+    return cores == 0 ? 2 : std::min(cores, kStreamThreads);
+}
+
 }  // namespace
 
 int blockBytes(SectorForm form) {
@@ -191,7 +197,7 @@ uint64_t trackSectorsIn(const SourcePlan& plan, uint64_t fileSize) {
 
 std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
-                                           ReadAheadThread thread, SectorForm form) {
+                                           StreamThreads threads, SectorForm form) {
     const Layout& layout = plan.layout;
     const uint64_t stride = uint64_t(layout.sectorSize);
     const uint64_t fileSize = input.size();
@@ -207,57 +213,66 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
-    SectorChecker checker(plan, bufferSectors, kReadAheadBuffers, form);
+    SectorChecker checker(plan, bufferSectors, threadsFor(threads), form);
     // Whole sectors count their blocks from the track's start, an ISO image as its volume does.
     const int64_t origin = outputOrigin(layout, form), shift = origin - layout.outputOrigin();
     const uint32_t volumeEnd = uint32_t(std::max<int64_t>(0, int64_t(layout.volumeEnd()) - shift));
     SectorPlacer placer(layout.firstLba, origin, !plan.trackSectors, volumeEnd, sink, found, size_t(blockBytes(form)));
     uint64_t done = 0, after = 0;
-    {
-        ReadAhead::Prepare check;
-        if (!cooked)
-            check = [&checker](size_t slot, uint64_t index, uint8_t* data, size_t size, ReadAhead::Bytes bytes,
-                               const std::vector<ecm::SealedSector>& sealed) {
-                return checker.check(slot, index, data, size, bytes, sealed);
-            };
-        const bool background = thread == ReadAheadThread::WhereCoresAllow && std::thread::hardware_concurrency() != 1;
-        ReadAhead reader(input, bufferSectors * size_t(stride), totalBytes, kReadAheadBuffers, check, background);
-        while (done < sectors) {
-            const ReadAhead::Chunk chunk = reader.next();
-            if (chunk.failed)
-                return StreamFailure{ExitCode::InputUnusable, "cannot read " + paths::quoted(plan.imagePath) + ": " + reader.error() + "."};
-            if (chunk.size == 0 || chunk.truncated) {
-                return StreamFailure{ExitCode::InputChanged,
-                                     paths::quoted(plan.imagePath) + " became shorter while it was read (" +
-                                         std::to_string(input.size()) + " bytes now, " +
-                                         std::to_string(begin + totalBytes) +
-                                         " expected): leave the image alone until the conversion ends, then try again."};
+    std::optional<StreamFailure> failure;
+    ChunkPipeline::Prepare check;
+    if (!cooked)
+        check = [&checker](size_t worker, uint64_t index, uint8_t* data, size_t size, ChunkPipeline::Bytes bytes,
+                           const std::vector<ecm::SealedSector>& sealed) {
+            return checker.check(worker, index, data, size, bytes, sealed);
+        };
+    ChunkPipeline pipeline(input, bufferSectors * size_t(stride), totalBytes, threadsFor(threads));
+    pipeline.run(check, [&](const ChunkPipeline::Chunk& chunk) {
+        if (chunk.failed) {
+            failure = StreamFailure{ExitCode::InputUnusable,
+                                    "cannot read " + paths::quoted(plan.imagePath) + ": " + pipeline.error() + "."};
+            return false;
+        }
+        if (chunk.truncated) {
+            failure = StreamFailure{ExitCode::InputChanged,
+                                    paths::quoted(plan.imagePath) + " became shorter while it was read (" +
+                                        std::to_string(input.size()) + " bytes now, " +
+                                        std::to_string(begin + totalBytes) +
+                                        " expected): leave the image alone until the conversion ends, then try again."};
+            return false;
+        }
+        const size_t count = chunk.size / size_t(stride);
+        size_t data = count;
+        if (cooked) {
+            if (!sink.write(chunk.data, chunk.size)) {
+                failure = StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
+                return false;
             }
-            const size_t count = chunk.size / size_t(stride);
-            size_t data = count;
-            if (cooked) {
-                if (!sink.write(chunk.data, chunk.size)) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
-            } else {
-                const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.slot);
-                data = chunkPlan.dataSectors;
-                for (size_t i = 0; i < data; ++i) {
-                    const SectorNote& note = chunkPlan.notes[i];
-                    if (!placer.add({note.fill ? nullptr : chunk.data + note.offset, note.address, note.vouched,
-                                     note.kind, note.health, note.listed})) {
-                        data = i;
-                        break;
-                    }
+        } else {
+            const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.worker);
+            data = chunkPlan.dataSectors;
+            for (size_t i = 0; i < data; ++i) {
+                const SectorNote& note = chunkPlan.notes[i];
+                if (!placer.add({note.fill ? nullptr : chunk.data + note.offset, note.address, note.vouched,
+                                 note.kind, note.health, note.listed})) {
+                    data = i;
+                    break;
                 }
-                if (!placer.endChunk()) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
             }
-            done += data;
-            if (progress) progress(done * stride, totalBytes);
-            if (data < count) {
-                after = sectors - done;
-                break;
+            if (!placer.endChunk()) {
+                failure = StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
+                return false;
             }
         }
-    }
+        done += data;
+        if (progress) progress(done * stride, totalBytes);
+        if (data < count) {
+            after = sectors - done;
+            return false;
+        }
+        return true;
+    });
+    if (failure) return failure;
     if (!cooked && !placer.finish()) return StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
     found.sectors = cooked ? done : uint64_t(placer.nextLba() - layout.firstLba);
     found.sectorsAfterTrack += after;

@@ -18,12 +18,14 @@
 
 namespace velmora {
 
-// 256 raw sectors (600 KiB) per read: enough that system calls do not count, and small
-// enough that the chunks being read, checked and written stay in the processor's cache
-// (measured: 128 to 384 sectors with 2 to 8 buffers came within the noise of each other;
-// 1536 was half as fast). The buffers stay far below 32 MiB.
+// 256 raw sectors (600 KiB) per chunk: enough that system calls do not count, and small
+// enough that a chunk checked by one core is still in its cache when the same core
+// writes it. The buffers stay far below 32 MiB.
 constexpr size_t kDefaultBufferSectors = 256;
-constexpr size_t kReadAheadBuffers = 4;  // being read, being checked (two), being written
+// Threads that take the chunks, at most one a core: while one writes its chunk, the
+// others map and check the next ones. Two leave the writing waiting now and then for a
+// check; a fourth gained nothing (measured on eight cores).
+constexpr size_t kStreamThreads = 3;
 constexpr size_t kMaxListedSectors = 1000;  // LBAs kept for the report; all are counted
 
 // What each data sector becomes in the output: its 2048 user bytes (an ISO image), the
@@ -85,17 +87,17 @@ struct ByteSink {
 };
 using ProgressSink = std::function<void(uint64_t bytesDone, uint64_t bytesTotal)>;
 
-// Whether a second thread reads and checks ahead of the writing: wherever there is more
-// than one core, unless the caller runs many tiny conversions in a row (the fuzzer),
-// where starting the thread costs more than it can gain.
-enum class ReadAheadThread { WhereCoresAllow, Never };
+// Whether more threads than the caller's take the chunks: wherever there is more than one
+// core, unless the caller runs many tiny conversions in a row (the fuzzer), where
+// starting a thread costs more than it can gain.
+enum class StreamThreads { WhereCoresAllow, CallerOnly };
 
 // Reads the data track that `plan` describes from `input` and hands each sector in `form`
 // to `sink` (blocks of blockBytes(form)); `bufferSectors` sectors at a time (1 and 7 in
 // tests, the default otherwise).
 std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan& plan, size_t bufferSectors,
                                            const ByteSink& sink, const ProgressSink& progress, StreamStats& stats,
-                                           ReadAheadThread thread = ReadAheadThread::WhereCoresAllow,
+                                           StreamThreads threads = StreamThreads::WhereCoresAllow,
                                            SectorForm form = SectorForm::Cooked);
 
 }  // namespace velmora

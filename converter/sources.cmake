@@ -4,6 +4,7 @@
 # file glue is chosen here, by the system the build is for (the fuzz build takes POSIX).
 set(velmora_core_sources
   check_image.cpp
+  chunk_pipeline.cpp
   cli.cpp
   console_hold.cpp
   containers.cpp
@@ -30,7 +31,6 @@ set(velmora_core_sources
   paths.cpp
   platform.cpp
   progress.cpp
-  read_ahead.cpp
   report.cpp
   report_json.cpp
   sector.cpp

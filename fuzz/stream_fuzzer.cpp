@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // where boundary faults hide.
     const size_t bufferSectors = size > 0 && (data[0] & 1) ? 1 + (data[0] >> 1) % 8 : 32;
     velmora::StreamStats stats;
-    // The checks and their merging are what is fuzzed; the reading thread, the same for
-    // every input, would only cost each run its start.
+    // The checks and their merging are what is fuzzed; more threads, the same for every
+    // input, would only cost each run their start.
     const auto failure =
-        velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats, velmora::ReadAheadThread::Never);
+        velmora::streamSectors(source, planned.plan, bufferSectors, sink, {}, stats, velmora::StreamThreads::CallerOnly);
     if (failure) {
         if (failure->text.empty()) fail("a stream failure without a message");
         return 0;

@@ -28,10 +28,10 @@ using testing::writeBytes;
 using testing::FromXorriso;
 
 Conversion convert(const std::string& in, const std::string& out, size_t bufferSectors = kDefaultBufferSectors,
-                   ReadAheadThread readAhead = ReadAheadThread::WhereCoresAllow) {
+                   StreamThreads threads = StreamThreads::WhereCoresAllow) {
     ConvertOptions options;
     options.bufferSectors = bufferSectors;
-    options.readAhead = readAhead;
+    options.threads = threads;
     return convertImage(in, out, options);
 }
 
@@ -163,9 +163,9 @@ TEST_F(FromXorriso, UnrepairableSectorsAreListedByLbaAndWrittenAsRead) {
 }
 
 // Chunks of 1 and 7 sectors put sector boundaries, damage and the audio's start at every
-// place in a chunk; with and without the reading thread, which checks chunks while others
-// are checked and written.
-TEST_F(FromXorriso, NeitherBufferSizeNorTheReadingThreadChangesTheResult) {
+// place in a chunk; with the caller's thread alone and with others, which check chunks
+// while one is written.
+TEST_F(FromXorriso, NeitherBufferSizeNorTheThreadsChangeTheResult) {
     RawImageRecipe recipe;
     recipe.sectorSize = 2448;
     recipe.mode = DataMode::Mixed;
@@ -176,10 +176,10 @@ TEST_F(FromXorriso, NeitherBufferSizeNorTheReadingThreadChangesTheResult) {
     writeBytes(dir.file("image.bin"), fixtures::makeRawImage(recipe, source()));
     std::vector<std::vector<uint8_t>> outputs;
     std::vector<StreamStats> stats;
-    for (ReadAheadThread thread : {ReadAheadThread::WhereCoresAllow, ReadAheadThread::Never}) {
+    for (StreamThreads threads : {StreamThreads::WhereCoresAllow, StreamThreads::CallerOnly}) {
         for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
             const std::string out = dir.file("out" + std::to_string(buffer) + ".iso");
-            const Conversion c = convert(dir.file("image.bin"), out, buffer, thread);
+            const Conversion c = convert(dir.file("image.bin"), out, buffer, threads);
             ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
             outputs.push_back(readBytes(out));
             stats.push_back(c.stats);

@@ -1,0 +1,91 @@
+#include "converter/chunk_pipeline.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace velmora {
+
+ChunkPipeline::ChunkPipeline(ImageSource& file, size_t chunkBytes, uint64_t total, size_t threads, Access access)
+    : file_(file), chunkBytes_(size_t(std::max<uint64_t>(1, std::min<uint64_t>(chunkBytes, total)))),
+      access_(access), memory_(chunkBytes_ * std::max<size_t>(threads, 1)), workers_(std::max<size_t>(threads, 1)),
+      remaining_(total) {
+    for (size_t i = 0; i < workers_.size(); ++i) workers_[i].buffer = memory_.data() + i * chunkBytes_;
+}
+
+void ChunkPipeline::run(const Prepare& prepare, const Consume& consume) {
+    std::vector<std::thread> others;
+    for (size_t w = 1; w < workers_.size(); ++w) {
+        try {
+            others.emplace_back([this, w, &prepare, &consume] { work(w, prepare, consume); });
+        } catch (const std::system_error&) {
+            break;  // the threads started share the chunks between them
+        }
+    }
+    work(0, prepare, consume);
+    for (std::thread& t : others) t.join();
+}
+
+bool ChunkPipeline::take(size_t worker, Chunk& chunk) {
+    Worker& own = workers_[worker];
+    own.view.reset();  // the chunk before it has been consumed
+    std::lock_guard<std::mutex> lock(taking_);
+    if (remaining_ == 0) return false;
+    const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining_));
+    chunk = Chunk{};
+    chunk.index = nextIndex_++;
+    chunk.worker = worker;
+    int64_t got = int64_t(want);
+    if (access_ == Access::MapWherePossible && file_.mapNext(own.view, want)) {
+        chunk.data = own.view.data();
+    } else {
+        chunk.data = own.buffer;
+        got = file_.read(own.buffer, want);
+    }
+    if (got < 0) {
+        chunk.data = nullptr;
+        chunk.failed = true;
+        error_ = file_.error();  // read by this thread when it consumes the chunk, or after run
+        remaining_ = 0;
+        return true;
+    }
+    own.sealed = file_.sealedInLastRead();
+    chunk.size = size_t(got);
+    chunk.truncated = got != int64_t(want);
+    remaining_ = chunk.truncated ? 0 : remaining_ - uint64_t(got);
+    return true;
+}
+
+void ChunkPipeline::endAt(uint64_t index) {
+    {
+        std::lock_guard<std::mutex> lock(taking_);
+        remaining_ = 0;
+    }
+    std::lock_guard<std::mutex> lock(turns_);
+    last_ = std::min(last_, index);
+    turnChanged_.notify_all();
+}
+
+void ChunkPipeline::work(size_t worker, const Prepare& prepare, const Consume& consume) {
+    Chunk chunk;
+    while (take(worker, chunk)) {
+        const bool whole = !chunk.failed && !chunk.truncated;
+        const Bytes bytes = workers_[worker].view.mapped() ? Bytes::Mapped : Bytes::Own;
+        const bool more = whole && (!prepare || prepare(worker, chunk.index, chunk.data, chunk.size, bytes,
+                                                        workers_[worker].sealed));
+        if (!more) endAt(chunk.index);
+        {
+            std::unique_lock<std::mutex> lock(turns_);
+            turnChanged_.wait(lock, [&] { return turn_ == chunk.index || chunk.index > last_; });
+            if (chunk.index > last_) return;  // a chunk before it was the last one wanted
+        }
+        // Alone now: every chunk before it has been consumed, none after it will be
+        // until turn_ moves on.
+        if (!consume(chunk)) endAt(chunk.index);
+        std::lock_guard<std::mutex> lock(turns_);
+        ++turn_;
+        turnChanged_.notify_all();
+    }
+}
+
+}  // namespace velmora
