@@ -1,10 +1,29 @@
 #include "converter/chunk_pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace velmora {
+namespace {
+
+constexpr auto kSpinBeforeSleeping = std::chrono::microseconds(250);
+
+// Tells the processor this is a wait, which spares the other thread of its core.
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+}  // namespace
 
 ChunkPipeline::ChunkPipeline(ImageSource& file, size_t chunkBytes, uint64_t total, size_t threads, Access access)
     : file_(file), chunkBytes_(size_t(std::max<uint64_t>(1, std::min<uint64_t>(chunkBytes, total)))),
@@ -62,8 +81,22 @@ void ChunkPipeline::endAt(uint64_t index) {
         remaining_ = 0;
     }
     std::lock_guard<std::mutex> lock(turns_);
-    last_ = std::min(last_, index);
+    if (index < last_) last_ = index;
     turnChanged_.notify_all();
+}
+
+bool ChunkPipeline::awaitTurn(uint64_t index) {
+    const auto mine = [&] { return turn_ == index || index > last_; };
+    // A thread put to sleep takes longer to wake (tens of microseconds on a virtual
+    // machine, a thousand times a conversion) than the chunk before takes to write: spin
+    // through about that long first.
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
+    while (!mine() && std::chrono::steady_clock::now() < until) pauseBriefly();
+    if (!mine()) {
+        std::unique_lock<std::mutex> lock(turns_);
+        turnChanged_.wait(lock, mine);
+    }
+    return index <= last_;
 }
 
 void ChunkPipeline::work(size_t worker, const Prepare& prepare, const Consume& consume) {
@@ -74,11 +107,7 @@ void ChunkPipeline::work(size_t worker, const Prepare& prepare, const Consume& c
         const bool more = whole && (!prepare || prepare(worker, chunk.index, chunk.data, chunk.size, bytes,
                                                         workers_[worker].sealed));
         if (!more) endAt(chunk.index);
-        {
-            std::unique_lock<std::mutex> lock(turns_);
-            turnChanged_.wait(lock, [&] { return turn_ == chunk.index || chunk.index > last_; });
-            if (chunk.index > last_) return;  // a chunk before it was the last one wanted
-        }
+        if (!awaitTurn(chunk.index)) return;  // a chunk before it was the last one wanted
         // Alone now: every chunk before it has been consumed, none after it will be
         // until turn_ moves on.
         if (!consume(chunk)) endAt(chunk.index);

@@ -8,6 +8,7 @@
 // a caller that starts none) it is a plain loop: take, prepare, consume.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,8 @@ private:
     bool take(size_t worker, Chunk& chunk);
     // Nothing after chunk `index` is taken or consumed.
     void endAt(uint64_t index);
+    // Until chunk `index` is the next to consume (true) or after the last one wanted.
+    bool awaitTurn(uint64_t index);
 
     ImageSource& file_;
     const size_t chunkBytes_;
@@ -81,10 +84,12 @@ private:
     uint64_t remaining_;      // bytes not yet taken
     uint64_t nextIndex_ = 0;  // of the next chunk to take
 
+    // Both change with turns_ held, for the threads asleep on turnChanged_, and are read
+    // without it by the threads that spin before they sleep.
     std::mutex turns_;
     std::condition_variable turnChanged_;
-    uint64_t turn_ = 0;           // the chunk to consume next
-    uint64_t last_ = UINT64_MAX;  // the last chunk wanted
+    std::atomic<uint64_t> turn_{0};           // the chunk to consume next
+    std::atomic<uint64_t> last_{UINT64_MAX};  // the last chunk wanted
 
     std::string error_;
 };

@@ -143,6 +143,10 @@ private:
     size_t size_ = 0;
 };
 
+// The processors this process may run on (its affinity mask where the system keeps
+// one), at least 1: threads beyond them would only wait for each other.
+unsigned usableProcessors();
+
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 bool removeFile(const std::string& path);

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -301,6 +302,14 @@ bool OutputFile::close() {
     handle_ = -1;
     if (rc != 0) error_ = errnoText();
     return rc == 0;
+}
+
+unsigned usableProcessors() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return unsigned(std::max(1, CPU_COUNT(&allowed)));
+#endif
+    return unsigned(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {

@@ -301,6 +301,14 @@ bool OutputFile::close() {
     return ok;
 }
 
+unsigned usableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+    unsigned count = 0;
+    for (; process; process &= process - 1) ++count;
+    return count;
+}
+
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
     if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     error = lastErrorText();

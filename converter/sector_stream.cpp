@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
-#include "converter/paths.h"
 #include "converter/chunk_pipeline.h"
+#include "converter/paths.h"
 #include "converter/sector_placement.h"
 
 namespace velmora {
@@ -157,9 +156,7 @@ private:
 };
 
 size_t threadsFor(StreamThreads threads) {
-    if (threads == StreamThreads::CallerOnly) return 1;
-    const size_t cores = std::thread::hardware_concurrency();  // 0: not known
-    return cores == 0 ? 2 : std::min(cores, kStreamThreads);
+    return threads == StreamThreads::CallerOnly ? 1 : std::min<size_t>(os::usableProcessors(), kStreamThreads);
 }
 
 }  // namespace
