@@ -48,7 +48,17 @@ void ChunkPipeline::run(const Prepare& prepare, const Consume& consume) {
 bool ChunkPipeline::take(size_t worker, Chunk& chunk) {
     Worker& own = workers_[worker];
     own.view.reset();  // the chunk before it has been consumed
-    std::lock_guard<std::mutex> lock(taking_);
+    // A chunk that is read, not mapped (ECM decoded as it is read), keeps the file for
+    // longer than a thread takes to wake: spin through that first here too.
+    std::unique_lock<std::mutex> lock(taking_, std::defer_lock);
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            lock.lock();
+            break;
+        }
+        pauseBriefly();
+    }
     if (remaining_ == 0) return false;
     const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining_));
     chunk = Chunk{};
