@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -36,13 +37,29 @@ void ChunkPipeline::run(const Prepare& prepare, const Consume& consume) {
     std::vector<std::thread> others;
     for (size_t w = 1; w < workers_.size(); ++w) {
         try {
-            others.emplace_back([this, w, &prepare, &consume] { work(w, prepare, consume); });
+            others.emplace_back([this, w, &prepare, &consume] { workOrAbandon(w, prepare, consume); });
         } catch (const std::system_error&) {
             break;  // the threads started share the chunks between them
         }
     }
-    work(0, prepare, consume);
+    workOrAbandon(0, prepare, consume);
     for (std::thread& t : others) t.join();
+    if (thrown_) std::rethrow_exception(thrown_);
+}
+
+// What a preparation or a consumer throws (out of memory) stops every thread, and the
+// caller gets it once they are all joined, as if it had done the work alone.
+void ChunkPipeline::workOrAbandon(size_t worker, const Prepare& prepare, const Consume& consume) {
+    try {
+        work(worker, prepare, consume);
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(turns_);
+            if (!thrown_) thrown_ = std::current_exception();
+        }
+        endAt(0);  // the threads waiting for a later turn go; the first chunk, if not yet
+                   // consumed, is the only one that still may be
+    }
 }
 
 bool ChunkPipeline::take(size_t worker, Chunk& chunk) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,7 +56,8 @@ public:
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
     // Until every chunk is consumed or one says no more (prepare or consume); the other
-    // threads start here and are joined before it returns. Once.
+    // threads start here and are joined before it returns. Once. What prepare or consume
+    // throws, on any thread, ends every thread and is thrown again here.
     void run(const Prepare& prepare, const Consume& consume);
     const std::string& error() const { return error_; }
 
@@ -67,6 +69,7 @@ private:
     };
 
     void work(size_t worker, const Prepare& prepare, const Consume& consume);
+    void workOrAbandon(size_t worker, const Prepare& prepare, const Consume& consume);
     // The next chunk into `worker`'s hands, in file order; false when there is none.
     bool take(size_t worker, Chunk& chunk);
     // Nothing after chunk `index` is taken or consumed.
@@ -90,6 +93,7 @@ private:
     std::condition_variable turnChanged_;
     std::atomic<uint64_t> turn_{0};           // the chunk to consume next
     std::atomic<uint64_t> last_{UINT64_MAX};  // the last chunk wanted
+    std::exception_ptr thrown_;                // the first that was thrown, with turns_
 
     std::string error_;
 };

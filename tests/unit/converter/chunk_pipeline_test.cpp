@@ -1,12 +1,14 @@
 // The chunk pipeline on its own, with the caller's thread alone and with three, its
 // chunks mapped or read: every chunk consumed once, in file order, prepared, never two at
-// once, the file untouched by what the preparation wrote; and its three early ends: a
-// chunk after which nothing is wanted, the file shorter than said, a read that fails.
+// once, the file untouched by what the preparation wrote; and its four early ends: a
+// chunk after which nothing is wanted, the file shorter than said, a read that fails,
+// and what a preparation or a consumer throws.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,31 @@ TEST_P(ChunkPipelineModes, AReadErrorIsTheLastChunkAndSaysWhy) {
     EXPECT_EQ(recorder.consumed[0].size, 0u);
     EXPECT_FALSE(pipeline.error().empty());
     EXPECT_EQ(recorder.prepared[0], 0);
+}
+
+TEST_P(ChunkPipelineModes, WhatAThreadThrowsReachesTheCallerAndStopsTheRest) {
+    const std::vector<uint8_t> bytes = openImage(100 * kChunk);
+    for (const bool inPreparation : {true, false}) {
+        SCOPED_TRACE(inPreparation ? "thrown by the preparation" : "thrown by the consumer");
+        ImageSource image;
+        ASSERT_TRUE(image.open(dir.file("image.bin")));
+        std::vector<uint64_t> consumed;  // one at a time, as the first test shows
+        ChunkPipeline pipeline(image, kChunk, bytes.size(), threads(), access());
+        const auto prepare = [&](size_t, uint64_t index, uint8_t*, size_t, ChunkPipeline::Bytes,
+                                 const std::vector<ecm::SealedSector>&) {
+            if (inPreparation && index == 3) throw std::runtime_error("out of memory");
+            return true;
+        };
+        const auto consume = [&](const ChunkPipeline::Chunk& chunk) {
+            consumed.push_back(chunk.index);
+            if (!inPreparation && chunk.index == 3) throw std::runtime_error("out of memory");
+            return true;
+        };
+        EXPECT_THROW(pipeline.run(prepare, consume), std::runtime_error);
+        ASSERT_FALSE(consumed.empty());
+        EXPECT_LE(consumed.back(), inPreparation ? 2u : 3u) << "consumed after the throw";
+        for (size_t i = 0; i < consumed.size(); ++i) EXPECT_EQ(consumed[i], i);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChunkPipelineModes,
