@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -86,6 +87,12 @@ protected:
         EXPECT_TRUE(file.open(dir.file("image.bin")));
         return bytes;
     }
+    // The image openImage wrote, opened afresh at its start.
+    std::unique_ptr<ImageSource> freshImage() {
+        auto image = std::make_unique<ImageSource>();
+        EXPECT_TRUE(image->open(dir.file("image.bin")));
+        return image;
+    }
     size_t threads() const { return GetParam().threads; }
     ChunkPipeline::Access access() const { return GetParam().access; }
 
@@ -120,10 +127,9 @@ TEST_P(ChunkPipelineModes, NothingAfterTheLastChunkWantedIsConsumed) {
     const std::vector<uint8_t> bytes = openImage(100 * kChunk);
     for (const bool preparationEnds : {true, false}) {
         SCOPED_TRACE(preparationEnds ? "the preparation ends it" : "the consumer ends it");
-        ImageSource image;
-        ASSERT_TRUE(image.open(dir.file("image.bin")));
+        const auto image = freshImage();
         Recorder recorder(100);
-        ChunkPipeline pipeline(image, kChunk, bytes.size(), threads(), access());
+        ChunkPipeline pipeline(*image, kChunk, bytes.size(), threads(), access());
         pipeline.run(recorder.prepare(preparationEnds ? 2 : UINT64_MAX), recorder.consume(preparationEnds ? UINT64_MAX : 2));
         ASSERT_EQ(recorder.consumed.size(), 3u);
         EXPECT_EQ(recorder.consumed.back().index, 2u);
@@ -163,10 +169,9 @@ TEST_P(ChunkPipelineModes, WhatAThreadThrowsReachesTheCallerAndStopsTheRest) {
     const std::vector<uint8_t> bytes = openImage(100 * kChunk);
     for (const bool inPreparation : {true, false}) {
         SCOPED_TRACE(inPreparation ? "thrown by the preparation" : "thrown by the consumer");
-        ImageSource image;
-        ASSERT_TRUE(image.open(dir.file("image.bin")));
+        const auto image = freshImage();
         std::vector<uint64_t> consumed;  // one at a time, as the first test shows
-        ChunkPipeline pipeline(image, kChunk, bytes.size(), threads(), access());
+        ChunkPipeline pipeline(*image, kChunk, bytes.size(), threads(), access());
         const auto prepare = [&](size_t, uint64_t index, uint8_t*, size_t, ChunkPipeline::Bytes,
                                  const std::vector<ecm::SealedSector>&) {
             if (inPreparation && index == 3) throw std::runtime_error("out of memory");
