@@ -15,13 +15,21 @@ namespace {
 
 constexpr auto kSpinBeforeSleeping = std::chrono::microseconds(250);
 
-// Tells the processor this is a wait, which spares the other thread of its core.
-void pauseBriefly() {
+// Tries `ready` again and again for up to kSpinBeforeSleeping; whether it came true. A
+// thread put to sleep takes longer to wake (tens of microseconds on a virtual machine, a
+// thousand times a conversion) than the chunk before it takes to write or to read.
+template <typename Ready>
+bool spinUntil(const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
 #if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
+        _mm_pause();  // a wait: spares the other thread of the core
 #else
-    std::this_thread::yield();
+        std::this_thread::yield();
 #endif
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,17 +73,10 @@ void ChunkPipeline::workOrAbandon(size_t worker, const Prepare& prepare, const C
 bool ChunkPipeline::take(size_t worker, Chunk& chunk) {
     Worker& own = workers_[worker];
     own.view.reset();  // the chunk before it has been consumed
-    // A chunk that is read, not mapped (ECM decoded as it is read), keeps the file for
-    // longer than a thread takes to wake: spin through that first here too.
+    // A chunk that is read, not mapped (ECM decoded as it is read), holds the file for a
+    // while: spin through that too before sleeping.
     std::unique_lock<std::mutex> lock(taking_, std::defer_lock);
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
-    while (!lock.try_lock()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            lock.lock();
-            break;
-        }
-        pauseBriefly();
-    }
+    if (!spinUntil([&] { return lock.try_lock(); })) lock.lock();
     if (remaining_ == 0) return false;
     const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining_));
     chunk = Chunk{};
@@ -114,12 +115,7 @@ void ChunkPipeline::endAt(uint64_t index) {
 
 bool ChunkPipeline::awaitTurn(uint64_t index) {
     const auto mine = [&] { return turn_ == index || index > last_; };
-    // A thread put to sleep takes longer to wake (tens of microseconds on a virtual
-    // machine, a thousand times a conversion) than the chunk before takes to write: spin
-    // through about that long first.
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
-    while (!mine() && std::chrono::steady_clock::now() < until) pauseBriefly();
-    if (!mine()) {
+    if (!spinUntil(mine)) {
         std::unique_lock<std::mutex> lock(turns_);
         turnChanged_.wait(lock, mine);
     }

@@ -189,9 +189,9 @@ bool InputFile::mapNext(FileView& view, size_t size) {
     if (base == MAP_FAILED) return false;
     const int entry = registerView(reinterpret_cast<uintptr_t>(base), reinterpret_cast<uintptr_t>(base) + length);
     // The page table filled now, in one call, instead of a fault at a time as the checks
-    // touch the pages; a file cut short since fstat fails here
-    // instead of faulting later. Kernels before 5.14 do not know the call (EINVAL): the
-    // pages then come in as they are touched.
+    // touch the pages; a file cut short since fstat fails here instead of faulting later.
+    // Kernels before 5.14 do not know the call (EINVAL): the pages then come in as they
+    // are touched.
 #ifdef MADV_POPULATE_READ
     const bool populated = entry >= 0 && (::madvise(base, length, MADV_POPULATE_READ) == 0 || errno == EINVAL);
 #else

@@ -210,7 +210,8 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
     const bool cooked = layout.sectorSize == kCookedSectorSize;
-    SectorChecker checker(plan, bufferSectors, threadsFor(threads), form);
+    const size_t threadCount = threadsFor(threads);
+    SectorChecker checker(plan, bufferSectors, threadCount, form);
     // Whole sectors count their blocks from the track's start, an ISO image as its volume does.
     const int64_t origin = outputOrigin(layout, form), shift = origin - layout.outputOrigin();
     const uint32_t volumeEnd = uint32_t(std::max<int64_t>(0, int64_t(layout.volumeEnd()) - shift));
@@ -223,28 +224,24 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
                            const std::vector<ecm::SealedSector>& sealed) {
             return checker.check(worker, index, data, size, bytes, sealed);
         };
-    ChunkPipeline pipeline(input, bufferSectors * size_t(stride), totalBytes, threadsFor(threads));
+    ChunkPipeline pipeline(input, bufferSectors * size_t(stride), totalBytes, threadCount);
+    const auto stop = [&failure](ExitCode code, std::string text) {
+        failure = StreamFailure{code, std::move(text)};
+        return false;
+    };
     pipeline.run(check, [&](const ChunkPipeline::Chunk& chunk) {
-        if (chunk.failed) {
-            failure = StreamFailure{ExitCode::InputUnusable,
-                                    "cannot read " + paths::quoted(plan.imagePath) + ": " + pipeline.error() + "."};
-            return false;
-        }
+        if (chunk.failed)
+            return stop(ExitCode::InputUnusable, "cannot read " + paths::quoted(plan.imagePath) + ": " + pipeline.error() + ".");
         if (chunk.truncated) {
-            failure = StreamFailure{ExitCode::InputChanged,
-                                    paths::quoted(plan.imagePath) + " became shorter while it was read (" +
-                                        std::to_string(input.size()) + " bytes now, " +
-                                        std::to_string(begin + totalBytes) +
-                                        " expected): leave the image alone until the conversion ends, then try again."};
-            return false;
+            return stop(ExitCode::InputChanged, paths::quoted(plan.imagePath) + " became shorter while it was read (" +
+                                                    std::to_string(input.size()) + " bytes now, " +
+                                                    std::to_string(begin + totalBytes) +
+                                                    " expected): leave the image alone until the conversion ends, then try again.");
         }
         const size_t count = chunk.size / size_t(stride);
         size_t data = count;
         if (cooked) {
-            if (!sink.write(chunk.data, chunk.size)) {
-                failure = StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
-                return false;
-            }
+            if (!sink.write(chunk.data, chunk.size)) return stop(ExitCode::OutputFailed, "cannot write the image");
         } else {
             const SectorChecker::ChunkPlan& chunkPlan = checker.plan(chunk.worker);
             data = chunkPlan.dataSectors;
@@ -256,10 +253,7 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
                     break;
                 }
             }
-            if (!placer.endChunk()) {
-                failure = StreamFailure{ExitCode::OutputFailed, "cannot write the image"};
-                return false;
-            }
+            if (!placer.endChunk()) return stop(ExitCode::OutputFailed, "cannot write the image");
         }
         done += data;
         if (progress) progress(done * stride, totalBytes);
