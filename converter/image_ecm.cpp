@@ -46,44 +46,31 @@ bool Decoder::fail(std::string text) {
     return false;
 }
 
+// Read, not mapped: the file is decoded a stretch at a time, and mapping each stretch
+// afresh costs more than the copy it saves on virtual machines that make a fresh mapping
+// dear (2.4 to 3.5 times the time of reading, on one seen here).
 bool Decoder::input(void* to, size_t size) {
     auto* out = static_cast<uint8_t*>(to);
     while (size > 0) {
-        if (bufferUsed_ == bufferFilled_ && !refill(out, size)) return false;
-        if (size == 0) break;
+        if (bufferUsed_ == bufferFilled_) {
+            bufferAt_ += bufferFilled_;
+            bufferUsed_ = bufferFilled_ = 0;
+            if (size >= kBufferBytes) {  // large runs straight to their place
+                const int64_t got = file_.read(out, size);
+                if (got != int64_t(size)) return fail(got < 0 ? file_.error() : "the file ends inside a record");
+                bufferAt_ += size;
+                return true;
+            }
+            const int64_t got = file_.read(buffer_.data(), buffer_.size());
+            if (got <= 0) return fail(got < 0 ? file_.error() : "the file ends inside a record");
+            bufferFilled_ = size_t(got);
+        }
         const size_t n = std::min(size, bufferFilled_ - bufferUsed_);
-        std::memcpy(out, window_ + bufferUsed_, n);
+        std::memcpy(out, buffer_.data() + bufferUsed_, n);
         bufferUsed_ += n;
         out += n;
         size -= n;
     }
-    return true;
-}
-
-// The next stretch of the file mapped where the system can (its cached pages, so the
-// file is not copied twice on its way into the image), else read into the buffer; a
-// large run that is read goes straight to its place (`size` then drops to 0).
-bool Decoder::refill(uint8_t*& out, size_t& size) {
-    bufferAt_ += bufferFilled_;
-    bufferUsed_ = bufferFilled_ = 0;
-    const size_t next = size_t(std::min<uint64_t>(kBufferBytes, fileSize_ > bufferAt_ ? fileSize_ - bufferAt_ : 0));
-    if (file_.mapNext(view_, next)) {
-        window_ = view_.data();
-        bufferFilled_ = next;
-        return true;
-    }
-    window_ = buffer_.data();
-    if (size >= kBufferBytes) {
-        const int64_t got = file_.read(out, size);
-        if (got != int64_t(size)) return fail(got < 0 ? file_.error() : "the file ends inside a record");
-        bufferAt_ += size;
-        out += size;
-        size = 0;
-        return true;
-    }
-    const int64_t got = file_.read(buffer_.data(), buffer_.size());
-    if (got <= 0) return fail(got < 0 ? file_.error() : "the file ends inside a record");
-    bufferFilled_ = size_t(got);
     return true;
 }
 
@@ -104,7 +91,7 @@ bool Decoder::skipInput(uint64_t size) {
 // and a mixed-mode image has two records a sector).
 bool Decoder::inputByte(uint8_t& b) {
     if (bufferUsed_ < bufferFilled_) {
-        b = window_[bufferUsed_++];
+        b = buffer_[bufferUsed_++];
         return true;
     }
     return input(&b, 1);

@@ -65,7 +65,6 @@ private:
     bool walk();
     bool fail(std::string text);
     bool input(void* to, size_t size);  // buffered reads of the ECM file
-    bool refill(uint8_t*& out, size_t& size);
     bool inputByte(uint8_t& b);
     bool skipInput(uint64_t size);
     bool startAt(const Resume& at);
@@ -86,12 +85,10 @@ private:
     uint8_t sector_[2352];         // a sector decoded but not all handed out
     size_t sectorSize_ = 0, sectorUsed_ = 0;
     std::vector<SealedSector> sealed_;
-    // input: a stretch of the file, mapped or read into the buffer
-    os::FileView view_;
+    // input buffer
     std::vector<uint8_t> buffer_;
-    const uint8_t* window_ = nullptr;  // the stretch: the view's bytes or the buffer's
     size_t bufferUsed_ = 0, bufferFilled_ = 0;
-    uint64_t bufferAt_ = 0;        // file offset of window_[0]
+    uint64_t bufferAt_ = 0;        // file offset of buffer_[0]
     std::string error_;
 };
 
