@@ -1,7 +1,7 @@
 // A file taken in whole chunks by one or more threads at once, each chunk start to end
-// on one of them: the thread takes the next chunk (maps it where it can, else reads it
-// into a buffer of its own), prepares it (the sector checks) while the others do the
-// same with theirs, then waits for its turn and consumes it (places and writes it). So
+// on one of them: the thread takes the next chunk (maps it or reads it into a buffer of
+// its own, whichever is cheaper here), prepares it (the sector checks) while the others
+// do the same with theirs, then waits for its turn and consumes it (places and writes it). So
 // the bytes of a chunk are written by the core that has just checked them, from its own
 // cache, and the writes, which the system serialises for one file anyway, follow one
 // another while the next chunks are checked beside them. With one thread (one core, or
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/access_trial.h"
 #include "converter/image_source.h"
 
 namespace velmora {
@@ -46,12 +48,16 @@ public:
     // Consumes the chunks one at a time in file order, a failed or truncated one too (it
     // is the last); false when nothing after this chunk is wanted.
     using Consume = std::function<bool(const Chunk& chunk)>;
-    enum class Access { MapWherePossible, Read };
+    enum class Access {
+        CheaperOfBoth,     // mapped or read, as an AccessTrial finds cheaper here
+        MapWherePossible,  // every chunk that can be
+        Read,
+    };
 
     // `total` bytes of `file` from its current position, `chunkBytes` at a time, by
     // `threads` threads (the caller's among them).
     ChunkPipeline(ImageSource& file, size_t chunkBytes, uint64_t total, size_t threads,
-                  Access access = Access::MapWherePossible);
+                  Access access = Access::CheaperOfBoth);
     ChunkPipeline(const ChunkPipeline&) = delete;
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
@@ -66,6 +72,11 @@ private:
         uint8_t* buffer = nullptr;  // its own, in memory_
         os::FileView view;          // its chunk when mapped
         std::vector<ecm::SealedSector> sealed;
+        // Its chunk, while one the trial times: which, whether mapped, and its cost so far.
+        bool timed = false;
+        uint64_t timedIndex = 0;
+        bool timedMapped = false;
+        std::chrono::nanoseconds timedCost{};
     };
 
     void work(size_t worker, const Prepare& prepare, const Consume& consume);
@@ -86,6 +97,7 @@ private:
     std::mutex taking_;       // the file, read in order
     uint64_t remaining_;      // bytes not yet taken
     uint64_t nextIndex_ = 0;  // of the next chunk to take
+    AccessTrial trial_;       // with taking_ held
 
     // Both change with turns_ held, for the threads asleep on turnChanged_, and are read
     // without it by the threads that spin before they sleep.

@@ -5,6 +5,7 @@
 // platform_windows.cpp and platform_posix.cpp (the build compiles the one it is for).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -146,6 +147,9 @@ private:
 // The processors this process may run on (its affinity mask where the system keeps
 // one), at least 1: threads beyond them would only wait for each other.
 unsigned usableProcessors();
+
+// The processor time the calling thread has used so far, in the system's and its own code.
+std::chrono::nanoseconds threadProcessorTime();
 
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);

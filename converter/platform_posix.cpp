@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -302,6 +303,12 @@ bool OutputFile::close() {
     handle_ = -1;
     if (rc != 0) error_ = errnoText();
     return rc == 0;
+}
+
+std::chrono::nanoseconds threadProcessorTime() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return {};
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 unsigned usableProcessors() {

@@ -4,6 +4,7 @@
 # file glue is chosen here, by the system the build is for (the fuzz build takes POSIX).
 set(velmora_core_sources
   check_image.cpp
+  access_trial.cpp
   chunk_pipeline.cpp
   cli.cpp
   console_hold.cpp

@@ -1,5 +1,5 @@
 // The chunk pipeline on its own, with the caller's thread alone and with three, its
-// chunks mapped or read: every chunk consumed once, in file order, prepared, never two at
+// chunks mapped, read or each as found cheaper: every chunk consumed once, in file order, prepared, never two at
 // once, the file untouched by what the preparation wrote; and its four early ends: a
 // chunk after which nothing is wanted, the file shorter than said, a read that fails,
 // and what a preparation or a consumer throws.
@@ -117,9 +117,16 @@ TEST_P(ChunkPipelineModes, ConsumesEveryChunkOnceInOrderPreparedAndOneAtATime) {
         EXPECT_EQ(recorder.prepared[i], 1) << "chunk " << i;
     }
     EXPECT_FALSE(recorder.overlapped) << "two chunks were consumed at once";
-    // Chunks that do not begin at a page boundary are mapped all the same.
-    const bool mapping = access() == ChunkPipeline::Access::MapWherePossible && os::separator() == '/';
-    EXPECT_EQ(recorder.mapped, mapping ? 41 : 0);
+    // Chunks that do not begin at a page boundary are mapped all the same. Windows maps none.
+    const bool posix = os::separator() == '/';
+    switch (access()) {
+        case ChunkPipeline::Access::MapWherePossible: EXPECT_EQ(recorder.mapped, posix ? 41 : 0); break;
+        case ChunkPipeline::Access::Read: EXPECT_EQ(recorder.mapped, 0); break;
+        case ChunkPipeline::Access::CheaperOfBoth:  // half the tried chunks, and the rest as they went
+            EXPECT_GE(recorder.mapped, posix ? 4 : 0);
+            EXPECT_LE(recorder.mapped, posix ? 41 : 0);
+            break;
+    }
     EXPECT_TRUE(testing::readBytes(dir.file("image.bin")) == bytes) << "the preparation's changes reached the file";
 }
 
@@ -190,7 +197,9 @@ TEST_P(ChunkPipelineModes, WhatAThreadThrowsReachesTheCallerAndStopsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChunkPipelineModes,
-                         ::testing::Values(ModeRow{"ThreeThreadsMap", 3, ChunkPipeline::Access::MapWherePossible},
+                         ::testing::Values(ModeRow{"ThreeThreadsCheaper", 3, ChunkPipeline::Access::CheaperOfBoth},
+                                           ModeRow{"CallerAloneCheaper", 1, ChunkPipeline::Access::CheaperOfBoth},
+                                           ModeRow{"ThreeThreadsMap", 3, ChunkPipeline::Access::MapWherePossible},
                                            ModeRow{"CallerAloneMaps", 1, ChunkPipeline::Access::MapWherePossible},
                                            ModeRow{"ThreeThreadsRead", 3, ChunkPipeline::Access::Read},
                                            ModeRow{"CallerAloneReads", 1, ChunkPipeline::Access::Read}),
