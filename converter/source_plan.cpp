@@ -739,14 +739,19 @@ private:
         for (const DataTrack& t : found_.data) {
             if (t.track == k) continue;
             const cue::TrackExtent& other = tracks_.tracks[t.track];
-            // A volume of its own (another session's, most often) can be had on its own.
+            // A volume of its own (another session's, most often) can be had on its own; the
+            // line says which volume was written instead, and why that one.
             const bool volume =
                 t.detection.failure == DetectFailure::None && t.detection.layout.mark != FileSystemMark::None;
+            const std::string converted = "track " + twoDigits(plan.tracks[k].number) +
+                                          (wanted_ ? " was asked for" : "'s volume, the first, was converted");
             plan.notes.push_back("skipped data track " + twoDigits(other.number) + " (" +
                                  cue::name(sheet_.tracks[t.track].type) + ", " + minutesAndSeconds(other.sectors) +
                                  ", " + withThousands(other.sectors) +
                                  (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds +
-                                 (volume ? "; --track " + std::to_string(other.number) + " converts it instead" : ""));
+                                 (volume ? "; " + converted + "; --track " + std::to_string(other.number) +
+                                               " converts this one instead"
+                                         : ""));
         }
     }
 

@@ -339,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DataLeftOut,
     ::testing::Values(
         LeftOutRow{"SecondIsoVolume", Second::IsoVolume, "MODE1/2352",
-                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): ISO 9660 volume 'SESSION_2'; --track 2 converts it instead", 0},
+                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): ISO 9660 volume 'SESSION_2'; track 01's volume, the first, was converted; --track 2 converts this one instead", 0},
         LeftOutRow{"UdfVolume", Second::UdfVolume, "MODE1/2352",
-                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): a UDF volume; --track 2 converts it instead", 0},
+                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): a UDF volume; track 01's volume, the first, was converted; --track 2 converts this one instead", 0},
         LeftOutRow{"DataWithoutAVolume", Second::NoVolume, "MODE2/2352",
                    "skipped data track 02 (MODE2/2352, 0:05, 400 sectors): unknown data (no ISO 9660 or UDF volume)", 0},
         LeftOutRow{"DataTrackHoldingNoData", Second::Noise, "MODE1/2352",
