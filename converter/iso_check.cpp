@@ -220,6 +220,10 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
             walked = true;
         }
     }
+    // A later session's directory lists the files of the sessions before it where they
+    // lie, in tracks of their own: this image has only empty blocks there.
+    for (const IsoFile& f : c.files)
+        if (f.blocks > 0 && f.extent < trackStart) c.filesBeforeTrack.push_back(f.path);
     // A volume often ends in blocks that no file uses (padding, a track's run-out), which
     // a dump may lack: every file is then whole. A file that is cut is another matter.
     if (c.fileBlocks < c.volumeBlocks) {

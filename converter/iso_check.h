@@ -43,10 +43,13 @@ struct IsoCheck {
     std::vector<std::string> notes;    // worth saying, harmless
     std::vector<IsoFile> files;        // bounded walk of the directory tree
     std::vector<IsoStructure> structures;  // the descriptors, path tables and directories
+    // Files of a later session's volume that lie before its track, in an earlier session
+    // the image does not hold: empty in it.
+    std::vector<std::string> filesBeforeTrack;
 };
 
-// `trackStart`: the block where a later session's track begins in the image; a volume
-// size that counts only that session's blocks then counts from there.
+// `trackStart`: the block where a later session's track begins in the image, after empty
+// blocks; a volume size that counts only that session's blocks then counts from there.
 IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStart = 0);
 
 // A later session's volume descriptors, copied to the start of an image that holds

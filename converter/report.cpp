@@ -175,6 +175,10 @@ std::vector<std::string> detailLines(const Conversion& c) {
                         sectors(uint64_t(c.plan.layout.firstLba)) + " of nothing before it" +
                         (c.relocatedStart ? " and a copy of its volume descriptors at the start" : "") +
                         ", so the ISO image opens");
+    if (const size_t before = c.iso.filesBeforeTrack.size())
+        lines.push_back(std::to_string(before) + (before == 1 ? " file lies" : " files lie") +
+                        " before the track, in an earlier session that this conversion does not hold, and " +
+                        (before == 1 ? "is" : "are") + " empty in the ISO image: " + listed(c.iso.filesBeforeTrack));
     if (s.repaired > 0) lines.push_back("repaired by ECC: " + sectors(s.repaired) + ", " + lbaList(c, s.repairedLbas, s.repaired));
     if (s.damaged > 0)
         lines.push_back("damaged, written as read: " + sectors(s.damaged) + ", " + lbaList(c, s.damagedLbas, s.damaged));
@@ -230,6 +234,8 @@ std::string verdictLine(const Conversion& c) {
     if (form2 && c.form == SectorForm::Cooked) doubts.push_back(sectors(form2) + " of Form 2 cut to 2048 bytes");
     if (c.iso.missingAtEnd) doubts.push_back("the last " + sectors(c.iso.missingAtEnd) + " of the volume missing");
     if (treeDamaged) doubts.push_back("the file tree damaged");
+    if (const size_t before = c.iso.filesBeforeTrack.size())
+        doubts.push_back(std::to_string(before) + (before == 1 ? " file" : " files") + " of an earlier session empty");
     const bool clean = bad == 0 && doubts.empty() && c.iso.kind == IsoCheck::Kind::Iso9660 && c.iso.errors.empty();
     std::string what = describe(c.iso);
     if (treeDamaged && what.rfind("valid ", 0) == 0) what.replace(0, 5, "damaged");

@@ -125,6 +125,7 @@ Json isoOf(const Conversion& c) {
             {"xa", i.xa},
             {"truncated", i.truncated},
             {"missing_at_end", i.missingAtEnd},
+            {"files_before_track", i.filesBeforeTrack},
             {"files", i.files.size()},
             {"errors", i.errors},
             {"notes", i.notes}};

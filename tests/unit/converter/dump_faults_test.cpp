@@ -302,6 +302,34 @@ TEST_P(LaterSession, GivesAnIsoThatOutsideReadersOpen) {
     EXPECT_TRUE(readBytes(dir.file("big.out")) == big);
 }
 
+// A second session's directory lists the first session's files too, where they lie: in
+// the track before, which a conversion of the second session's track alone lacks.
+TEST(LaterSessionAlone, NamesTheEarlierSessionsFilesAsEmpty) {
+    if (!testing::haveTool("genisoimage")) GTEST_SKIP() << "genisoimage is not installed";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "first");
+    std::filesystem::create_directories(dir.path() / "second");
+    writeBytes(dir.file("first/OLD.DAT"), std::vector<uint8_t>(100000, 0x11));
+    writeBytes(dir.file("second/NEW.DAT"), std::vector<uint8_t>(50000, 0x22));
+    constexpr int64_t kSecondSession = 20000;
+    const std::string make = "cd '" + dir.path().string() +
+                             "' && genisoimage -quiet -R -V FIRST -o first.iso first >/dev/null 2>&1 && "
+                             "genisoimage -quiet -R -V SECOND -M first.iso -C 0," +
+                             std::to_string(kSecondSession) + " -o second.iso second >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    RawImageRecipe recipe;
+    recipe.firstLba = kSecondSession;
+    const Converted r = convertFixture(dir, recipe, readBytes(dir.file("second.iso")));
+    ASSERT_EQ(r.c.code, ExitCode::Ok) << r.c.error;
+    EXPECT_EQ(r.verdict.rfind("WARN ", 0), 0u) << r.verdict;
+    EXPECT_NE(r.verdict.find("1 file of an earlier session empty"), std::string::npos) << r.verdict;
+    EXPECT_NE(r.details.find("1 file lies before the track, in an earlier session that this conversion does not "
+                             "hold, and is empty in the ISO image: /OLD.DAT;1"),
+              std::string::npos)
+        << r.details;
+    EXPECT_EQ(r.details.find("NEW.DAT"), std::string::npos) << "a file of the track itself is whole";
+}
+
 // Rock Ridge's continuation areas lie in the session: a reader that checks them against
 // the volume's size needs that size counted from the disc's start. 45000: where a
 // GD-ROM's high-density area begins.
