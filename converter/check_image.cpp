@@ -8,7 +8,7 @@ namespace velmora {
 Conversion checkImage(const std::string& input, const ConvertOptions& options) {
     Conversion c;
     c.input = input;
-    const PlanResult planned = planSource(input, options.cue);
+    const PlanResult planned = planSource(input, options.cue, options.track);
     if (planned.outcome != PlanOutcome::Planned) {
         c.code = planned.code;
         c.error = planned.error;

@@ -745,13 +745,12 @@ private:
                 t.detection.failure == DetectFailure::None && t.detection.layout.mark != FileSystemMark::None;
             const std::string converted = "track " + twoDigits(plan.tracks[k].number) +
                                           (wanted_ ? " was asked for" : "'s volume, the first, was converted");
-            plan.notes.push_back("skipped data track " + twoDigits(other.number) + " (" +
-                                 cue::name(sheet_.tracks[t.track].type) + ", " + minutesAndSeconds(other.sectors) +
-                                 ", " + withThousands(other.sectors) +
-                                 (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds +
-                                 (volume ? "; " + converted + "; --track " + std::to_string(other.number) +
-                                               " converts this one instead"
-                                         : ""));
+            plan.notes.push_back(
+                "skipped data track " + twoDigits(other.number) + " (" + cue::name(sheet_.tracks[t.track].type) + ", " +
+                minutesAndSeconds(other.sectors) + ", " + withThousands(other.sectors) +
+                (other.sectors == 1 ? " sector): " : " sectors): ") + t.holds +
+                (volume ? "; " + converted + "; --track " + std::to_string(other.number) + " converts this one instead"
+                        : ""));
         }
     }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "converter/check_image.h"
 #include "converter/convert.h"
 #include "converter/report.h"
 #include "converter/sync_scan.h"
@@ -335,15 +336,38 @@ TEST_P(DataLeftOut, IsNamedWithWhatItHolds) {
     EXPECT_EQ(c.plan.audioTracks, r.audioTracks);
 }
 
+// A check reads the track a conversion would, the one asked for too.
+TEST(CheckImage, ReadsTheTrackAskedFor) {
+    TempDir dir;
+    writeBytes(dir.file("game (Track 1).bin"),
+               fixtures::makeRawImage(RawImageRecipe{}, fixtures::minimalIso(kIsoBlocks, "SESSION_1")));
+    writeBytes(dir.file("game (Track 2).bin"), secondTrack(Second::IsoVolume));
+    writeText(dir.file("game.cue"),
+              "FILE \"game (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+              "FILE \"game (Track 2).bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+    for (const int track : {1, 2}) {
+        ConvertOptions options;
+        options.track = track;
+        const Conversion c = checkImage(dir.file("game.cue"), options);
+        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+        EXPECT_EQ(c.iso.volumeId, "SESSION_" + std::to_string(track));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DataLeftOut,
     ::testing::Values(
         LeftOutRow{"SecondIsoVolume", Second::IsoVolume, "MODE1/2352",
-                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): ISO 9660 volume 'SESSION_2'; track 01's volume, the first, was converted; --track 2 converts this one instead", 0},
+                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): ISO 9660 volume 'SESSION_2'; track 01's "
+                   "volume, the first, was converted; --track 2 converts this one instead",
+                   0},
         LeftOutRow{"UdfVolume", Second::UdfVolume, "MODE1/2352",
-                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): a UDF volume; track 01's volume, the first, was converted; --track 2 converts this one instead", 0},
+                   "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): a UDF volume; track 01's volume, the first, "
+                   "was converted; --track 2 converts this one instead",
+                   0},
         LeftOutRow{"DataWithoutAVolume", Second::NoVolume, "MODE2/2352",
-                   "skipped data track 02 (MODE2/2352, 0:05, 400 sectors): unknown data (no ISO 9660 or UDF volume)", 0},
+                   "skipped data track 02 (MODE2/2352, 0:05, 400 sectors): unknown data (no ISO 9660 or UDF volume)",
+                   0},
         LeftOutRow{"DataTrackHoldingNoData", Second::Noise, "MODE1/2352",
                    "skipped data track 02 (MODE1/2352, 0:05, 400 sectors): no readable data sectors", 0},
         LeftOutRow{"DataTheCueCallsAudio", Second::NoVolume, "AUDIO",
