@@ -72,15 +72,17 @@ void ChunkPipeline::workOrAbandon(size_t worker, const Prepare& prepare, const C
 
 bool ChunkPipeline::take(size_t worker, Chunk& chunk) {
     Worker& own = workers_[worker];
-    // The chunk before it has been consumed. Unmapping it is part of what mapping costs.
-    if (own.timed) own.timedCost -= os::threadProcessorTime();
+    // `chunk` still holds the chunk before, now consumed. Unmapping it is part of what
+    // mapping it cost.
+    const bool wasMapped = own.view.mapped();
+    own.clockOn();
     own.view.reset();
-    if (own.timed) own.timedCost += os::threadProcessorTime();
+    own.clockOff();
     // A chunk that is read, not mapped (ECM decoded as it is read), holds the file for a
     // while: spin through that too before sleeping.
     std::unique_lock<std::mutex> lock(taking_, std::defer_lock);
     if (!spinUntil([&] { return lock.try_lock(); })) lock.lock();
-    if (own.timed) trial_.record(own.timedIndex, own.timedMapped, own.timedCost);
+    if (own.timed) trial_.record(chunk.index, wasMapped, own.timedCost);
     own.timed = false;
     if (remaining_ == 0) return false;
     const size_t want = size_t(std::min<uint64_t>(chunkBytes_, remaining_));
@@ -90,11 +92,9 @@ bool ChunkPipeline::take(size_t worker, Chunk& chunk) {
     int64_t got = int64_t(want);
     const bool map =
         access_ == Access::MapWherePossible || (access_ == Access::CheaperOfBoth && trial_.shouldMap(chunk.index));
-    if (access_ == Access::CheaperOfBoth && AccessTrial::tried(chunk.index)) {
-        own.timed = true;
-        own.timedIndex = chunk.index;
-        own.timedCost = -os::threadProcessorTime();
-    }
+    own.timed = access_ == Access::CheaperOfBoth && AccessTrial::tried(chunk.index);
+    own.timedCost = {};
+    own.clockOn();
     if (map && file_.mapNext(own.view, want)) {
         chunk.data = own.view.data();
     } else {
@@ -108,7 +108,6 @@ bool ChunkPipeline::take(size_t worker, Chunk& chunk) {
         remaining_ = 0;
         return true;
     }
-    own.timedMapped = own.view.mapped();
     own.sealed = file_.sealedInLastRead();
     chunk.size = size_t(got);
     chunk.truncated = got != int64_t(want);
@@ -143,15 +142,14 @@ void ChunkPipeline::work(size_t worker, const Prepare& prepare, const Consume& c
         const Bytes bytes = own.view.mapped() ? Bytes::Mapped : Bytes::Own;
         const bool more =
             whole && (!prepare || prepare(worker, chunk.index, chunk.data, chunk.size, bytes, own.sealed));
-        // The wait for its turn costs the same either way: it is left out.
-        if (own.timed) own.timedCost += os::threadProcessorTime();
+        own.clockOff();  // the wait for its turn costs the same either way
         if (!more) endAt(chunk.index);
         if (!awaitTurn(chunk.index)) return;  // a chunk before it was the last one wanted
         // Alone now: every chunk before it has been consumed, none after it will be
         // until turn_ moves on.
-        if (own.timed) own.timedCost -= os::threadProcessorTime();
+        own.clockOn();
         if (!consume(chunk)) endAt(chunk.index);
-        if (own.timed) own.timedCost += os::threadProcessorTime();
+        own.clockOff();
         std::lock_guard<std::mutex> lock(turns_);
         ++turn_;
         turnChanged_.notify_all();

@@ -72,11 +72,16 @@ private:
         uint8_t* buffer = nullptr;  // its own, in memory_
         os::FileView view;          // its chunk when mapped
         std::vector<ecm::SealedSector> sealed;
-        // Its chunk, while one the trial times: which, whether mapped, and its cost so far.
+        // Whether its chunk is one the trial times, and the processor time it has cost
+        // so far: counted only between clockOn and clockOff, so that the waits are left out.
         bool timed = false;
-        uint64_t timedIndex = 0;
-        bool timedMapped = false;
         std::chrono::nanoseconds timedCost{};
+        void clockOn() {
+            if (timed) timedCost -= os::threadProcessorTime();
+        }
+        void clockOff() {
+            if (timed) timedCost += os::threadProcessorTime();
+        }
     };
 
     void work(size_t worker, const Prepare& prepare, const Consume& consume);
