@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "converter/edc.h"
+#include "converter/sectors/edc.h"
 
 int main() {
     using velmora::EdcMethod;

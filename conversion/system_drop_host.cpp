@@ -3,7 +3,7 @@
 #include "process_utils.h"
 #include "windows_text/windows_text.h"
 
-#include "converter/console_hold.h"
+#include "converter/cli/console_hold.h"
 
 #include <windows.h>
 #include <shellapi.h>

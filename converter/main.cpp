@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/cli.h"
+#include "converter/cli/cli.h"
 #include "converter/exit_code.h"
-#include "converter/platform.h"
+#include "converter/platform/platform.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "converter/image_ccd.h"
+#include "converter/formats/ccd.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "converter/image_cdi.h"
+#include "converter/formats/cdi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/cue_sheet.h"
+#include "converter/cue/sheet.h"
 
 namespace velmora::cue::fuzzing {
 

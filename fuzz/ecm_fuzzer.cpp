@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/image_ecm.h"
+#include "converter/formats/ecm.h"
 #include "fuzz/temp_files.h"
 
 namespace {

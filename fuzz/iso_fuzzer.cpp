@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converter/iso_check.h"
+#include "converter/iso/iso_check.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converter/layout.h"
-#include "converter/sector.h"
+#include "converter/plan/sector_layout.h"
+#include "converter/sectors/sector.h"
 
 namespace {
 

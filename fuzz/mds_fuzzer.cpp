@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "converter/image_mds.h"
+#include "converter/formats/mds.h"
 
 namespace {
 

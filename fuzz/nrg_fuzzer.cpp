@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "converter/image_nrg.h"
+#include "converter/formats/nrg.h"
 
 namespace {
 

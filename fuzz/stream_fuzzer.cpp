@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/iso_check.h"
-#include "converter/platform.h"
-#include "converter/sector_stream.h"
-#include "converter/source_plan.h"
+#include "converter/iso/iso_check.h"
+#include "converter/platform/platform.h"
+#include "converter/stream/sector_stream.h"
+#include "converter/plan/source_plan.h"
 #include "fuzz/temp_files.h"
 
 namespace {

@@ -26,7 +26,7 @@ def installed_files(prefix):
 
 def expected_files():
     files = ["bin/velmora", MAN_PAGE, "share/doc/velmora/LICENSE"]
-    if (ARGS.source / "converter/velmora.bash-completion").exists():
+    if (ARGS.source / "converter/cli/velmora.bash-completion").exists():
         files.append(COMPLETION)
     return sorted(files)
 

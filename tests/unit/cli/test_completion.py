@@ -6,7 +6,7 @@ from pathlib import Path
 
 from cli_case import PROGRAM, SOURCE, CliCase, main
 
-COMPLETION = SOURCE / "converter/velmora.bash-completion"
+COMPLETION = SOURCE / "converter/cli/velmora.bash-completion"
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
 # What bash does on Tab: the words of the line so far, the completion function called.

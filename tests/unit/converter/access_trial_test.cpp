@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converter/access_trial.h"
+#include "converter/stream/access_trial.h"
 #include "test_support.h"
 
 namespace velmora {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "converter/chunk_pipeline.h"
+#include "converter/stream/chunk_pipeline.h"
 #include "test_support.h"
 
 namespace velmora {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "converter/cli.h"
+#include "converter/cli/cli.h"
 #include "converter/exit_code.h"
-#include "converter/progress.h"
+#include "converter/report/progress.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

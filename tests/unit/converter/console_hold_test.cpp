@@ -3,7 +3,7 @@
 // only when there is something to read.
 #include <gtest/gtest.h>
 
-#include "converter/console_hold.h"
+#include "converter/cli/console_hold.h"
 
 namespace velmora {
 namespace {

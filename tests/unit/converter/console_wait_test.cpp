@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "converter/console_hold.h"
+#include "converter/cli/console_hold.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "converter/convert.h"
-#include "converter/image_ecm.h"
-#include "converter/sector.h"
+#include "converter/commands/convert.h"
+#include "converter/formats/ecm.h"
+#include "converter/sectors/sector.h"
 #include "test_support.h"
 #include "tests/fixtures/container_image.h"
 #include "tests/fixtures/minimal_iso.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "converter/convert.h"
-#include "converter/report.h"
+#include "converter/commands/convert.h"
+#include "converter/report/verdict.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "converter/convert.h"
-#include "converter/report.h"
+#include "converter/commands/convert.h"
+#include "converter/report/verdict.h"
 #include "test_support.h"
 #include "tests/fixtures/raw_image.h"
 

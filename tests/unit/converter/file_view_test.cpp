@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "converter/platform.h"
+#include "converter/platform/platform.h"
 #include "test_support.h"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "converter/output_guard.h"
+#include "converter/commands/output_guard.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "converter/iso_check.h"
+#include "converter/iso/iso_check.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 

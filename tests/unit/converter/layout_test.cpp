@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "converter/layout.h"
-#include "converter/sector.h"
+#include "converter/plan/sector_layout.h"
+#include "converter/sectors/sector.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <functional>
 
-#include "converter/convert.h"
-#include "converter/output_guard.h"
+#include "converter/commands/convert.h"
+#include "converter/commands/output_guard.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

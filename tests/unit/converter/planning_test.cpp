@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "converter/check_image.h"
-#include "converter/convert.h"
-#include "converter/report.h"
-#include "converter/sync_scan.h"
-#include "converter/wave_file.h"
+#include "converter/commands/check.h"
+#include "converter/commands/convert.h"
+#include "converter/report/verdict.h"
+#include "converter/plan/sync_scan.h"
+#include "converter/formats/wave.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/cue_text.h"
-#include "converter/report.h"
+#include "converter/cue/text.h"
+#include "converter/report/verdict.h"
 #include "test_support.h"
 
 namespace velmora {

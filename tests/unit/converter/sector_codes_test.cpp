@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converter/ecc.h"
-#include "converter/edc.h"
-#include "converter/sector.h"
+#include "converter/sectors/ecc.h"
+#include "converter/sectors/edc.h"
+#include "converter/sectors/sector.h"
 #include "test_support.h"
 
 namespace velmora {

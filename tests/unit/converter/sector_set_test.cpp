@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "converter/sector_set.h"
+#include "converter/sectors/sector_set.h"
 
 namespace velmora {
 namespace {

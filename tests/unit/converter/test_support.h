@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/cli.h"
+#include "converter/cli/cli.h"
 
 namespace velmora::testing {
 

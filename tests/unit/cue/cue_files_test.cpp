@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/cue_sheet.h"
-#include "converter/paths.h"
+#include "converter/cue/sheet.h"
+#include "converter/platform/paths.h"
 #include "tests/unit/cue/cue_summary.h"
 
 namespace velmora::cue {

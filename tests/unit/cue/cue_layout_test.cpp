@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/cue_sheet.h"
+#include "converter/cue/sheet.h"
 #include "tests/unit/cue/cue_summary.h"
 
 namespace velmora::cue {

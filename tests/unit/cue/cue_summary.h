@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "converter/cue_sheet.h"
+#include "converter/cue/sheet.h"
 
 namespace velmora::cue::test_support {
 

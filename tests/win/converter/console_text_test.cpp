@@ -8,7 +8,7 @@
 #include <string>
 
 #include "windows_text/windows_text.h"
-#include "converter/platform.h"
+#include "converter/platform/platform.h"
 
 namespace velmora {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/output_guard.h"
+#include "converter/commands/output_guard.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
 #include "windows_files.h"

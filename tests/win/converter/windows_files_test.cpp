@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "windows_text/windows_text.h"
-#include "converter/convert.h"
-#include "converter/output_guard.h"
+#include "converter/commands/convert.h"
+#include "converter/commands/output_guard.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
 #include "windows_files.h"

@@ -1,0 +1,35 @@
+// The command line read into what it asks for, from one table of options (options.cpp):
+// GNU style, "--name VALUE" or "--name=VALUE", short forms only where users expect one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/stream/sector_stream.h"
+#include "converter/plan/source_plan.h"
+
+namespace velmora {
+
+struct CommandLine {
+    bool help = false, version = false;
+    bool progress = false;                // --progress
+    bool check = false;                   // --check: read and check, write nothing
+    CueChoice cue;                        // --cue FILE, --no-cue
+    std::optional<std::string> report;    // --report FILE
+    std::optional<std::string> toFolder;  // --to DIR: each INPUT into DIR
+    SectorForm form = SectorForm::Cooked;       // --raw, --mode2: whole sectors, not an ISO image
+    std::optional<int> track;                   // --track N: data track N
+    std::optional<std::string> tracksFolder;    // --tracks DIR: every track into DIR
+    bool bchunkGaps = false;                    // --bchunk-gaps: audio cut as bchunk cuts it
+    std::optional<std::string> extractFolder;   // --extract DIR: the volume's files into DIR
+    std::vector<std::string> paths;       // INPUT and OUTPUT, or the INPUTs
+    std::string usageError;               // what is wrong with the arguments, if anything
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The option lines of --help, one an option, in the table's order.
+std::string optionHelp();
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+#include "converter/commands/check.h"
+
+#include "converter/stream/volume_reader.h"
+#include "converter/platform/paths.h"
+
+namespace velmora {
+
+Conversion checkImage(const std::string& input, const ConvertOptions& options) {
+    Conversion c;
+    c.input = input;
+    const PlanResult planned = planSource(input, options.cue, options.track);
+    if (planned.outcome != PlanOutcome::Planned) {
+        c.code = planned.code;
+        c.error = planned.error;
+        return c;
+    }
+    c.plan = planned.plan;
+    ImageSource source;  // read as a conversion to an ISO image reads it
+    if (!source.open(c.plan.imagePath, ecm::Rebuild::DataOnly)) {
+        c.code = ExitCode::InputUnusable;
+        c.error = "cannot open " + paths::quoted(c.plan.imagePath) + " for reading: " + source.error() + ".";
+        return c;
+    }
+    // What a conversion would write, counted and dropped.
+    uint64_t written = 0;
+    const ByteSink sink{[&](const uint8_t*, size_t size) { return written += size, true; },
+                        [&](const uint8_t* const*, size_t count) { return written += uint64_t(count) * kCookedSectorSize, true; },
+                        [](uint64_t, const uint8_t*) { return true; }};
+    c.stats.listLimit = options.listedSectors;
+    if (auto failure = streamSectors(source, c.plan, options.bufferSectors, sink, options.progress, c.stats, options.threads)) {
+        c.code = failure->code;
+        c.error = failure->text;
+        return c;
+    }
+    const uint64_t skipped = uint64_t(c.plan.layout.firstLba - c.plan.layout.outputOrigin());
+    const uint64_t copied = skipped >= kCopiedStartBlocks ? kCopiedStartBlocks : 0;
+    c.relocatedStart = copied > 0;
+    const uint64_t fileSize = written == 0 ? 0 : skipped * kCookedSectorSize + written;
+    ImageVolume volume(source, c.plan, skipped, copied);
+    const BlockReader readBlock = [&](uint32_t block, uint8_t* out) {
+        return uint64_t(block + 1) * kCookedSectorSize <= fileSize && volume.read(block, out);
+    };
+    c.iso = checkIso(readBlock, fileSize, uint32_t(skipped));
+    volumeIsWhole(c, written);
+    return c;
+}
+
+}  // namespace velmora

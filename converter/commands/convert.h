@@ -1,0 +1,61 @@
+// The converter's core: INPUT to OUTPUT with the output contract (output_guard.h).
+//  - The image goes to a temporary file beside OUTPUT, which replaces OUTPUT only when it
+//    is complete and has passed the ISO check.
+//  - On every failure no temporary file stays behind, and OUTPUT is left at exactly 0
+//    bytes (the front end reads that as "nothing extracted") when it held the front
+//    end's placeholder; any other file is kept as it was.
+//  - INPUT is only ever opened for reading; INPUT and OUTPUT being one file (under any
+//    name) is refused before anything is touched.
+// Errors come back as values, so all of it runs inside tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/exit_code.h"
+#include "converter/iso/iso_check.h"
+#include "converter/stream/sector_stream.h"
+#include "converter/plan/source_plan.h"
+
+namespace velmora {
+
+// A later session's track: this many of its first blocks, the system area (16 blocks)
+// and the volume descriptors after it, are copied to the output's start. A real set has
+// a handful of descriptors; 48 blocks take every set a disc can sensibly carry.
+constexpr uint64_t kCopiedStartBlocks = 64;
+
+struct ConvertOptions {
+    size_t bufferSectors = kDefaultBufferSectors;
+    StreamThreads threads = StreamThreads::WhereCoresAllow;
+    ProgressSink progress;
+    CueChoice cue;  // the cue sheet beside INPUT, none, or one named
+    // LBAs listed of each kind of damage: the console shows a few, a report all.
+    size_t listedSectors = kMaxListedSectors;
+    SectorForm form = SectorForm::Cooked;  // --raw, --mode2: whole sectors instead of an ISO image
+    std::optional<int> track;  // --track N: this data track instead of the one with the volume
+    // Fault injection for tests: the write that would pass this many bytes fails.
+    std::optional<uint64_t> failWritesAfterBytes;
+};
+
+struct Conversion {
+    ExitCode code = ExitCode::Ok;
+    std::string error;  // on failure: what went wrong, naming the file and what to do
+    std::string input, output;
+    SourcePlan plan;
+    StreamStats stats;
+    SectorForm form = SectorForm::Cooked;
+    IsoCheck iso;  // of the volume in the output, whatever its form
+    // The track belongs to a later session: the output holds empty blocks before it and
+    // a copy of its first blocks (system area, volume descriptors) at the start.
+    bool relocatedStart = false;
+};
+
+Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options);
+
+// After the ISO check of the volume a track gave (`written` bytes of it): false, with
+// the failure set in `c`, when the image is truncated or holds no data sectors.
+bool volumeIsWhole(Conversion& c, uint64_t written);
+
+}  // namespace velmora

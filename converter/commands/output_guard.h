@@ -1,0 +1,66 @@
+// What may become of OUTPUT, in one place: on success, on failure and on an interruption.
+//  - OUTPUT that is not a regular file (a folder, a device such as /dev/null, a FIFO, a
+//    socket), a symbolic link that leads nowhere, or a write-protected file is refused
+//    before anything is written: never replaced, never written into.
+//  - A symbolic link to a file is written through: the file it leads to is replaced and
+//    the link stays a link.
+//  - The image goes to a temporary file beside that file and replaces it only when it is
+//    complete and checked.
+//  - On a failure or an interruption the temporary file is removed, and OUTPUT is emptied
+//    to 0 bytes only when it holds the front end's placeholder or nothing (the
+//    placeholder is emptied as the conversion starts, so that even a killed converter
+//    leaves 0 bytes; on Windows the temporary file goes then too). Any other file
+//    (an earlier run's ISO) is kept exactly as it was, and the message says so.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "converter/platform/platform.h"
+
+namespace velmora {
+
+// What the front end writes to OUTPUT before it starts the converter.
+inline const std::string kPlaceholder = "temp\r\n";
+
+class OutputGuard {
+public:
+    // `what` names OUTPUT in messages.
+    OutputGuard(std::string input, std::string output, const std::string& what = "the ISO image");
+    OutputGuard(const OutputGuard&) = delete;
+    OutputGuard& operator=(const OutputGuard&) = delete;
+    ~OutputGuard();  // cleans up, unless the image replaced OUTPUT
+
+    // Why OUTPUT may not be written at all (naming it and what to do), or nullopt.
+    std::optional<std::string> refusal() const { return refusal_; }
+    // Empties OUTPUT if it holds the placeholder; from here on a failure or an
+    // interruption may empty it too. Call it only after the same-file checks, as before
+    // them OUTPUT may be the input itself.
+    void arm();
+    // A new file beside OUTPUT; on failure the message to give.
+    std::optional<std::string> createTemporary(os::OutputFile& file);
+    const std::string& temporary() const { return temporary_; }
+    // The finished image over OUTPUT; on failure the message to give.
+    std::optional<std::string> replaceOutput();
+    // After a failure: removes the temporary file and empties OUTPUT where it may.
+    // Returns what the message should add about OUTPUT ("" when nothing needs saying).
+    std::string cleanUp();
+
+private:
+    void publishCleanup();
+
+    std::string input_, output_;
+    std::string target_;  // the file that OUTPUT is or leads to
+    std::optional<std::string> refusal_;
+    std::string temporary_;
+    bool armed_ = false, done_ = false;
+};
+
+// Writes `output` (beside an image read from `input`) with `fill`, which writes the
+// temporary file and returns "" or what went wrong, under the contract above. Returns ""
+// or the message, with what became of an earlier file there.
+std::string writeThroughGuard(const std::string& input, const std::string& output,
+                              const std::function<std::string(os::OutputFile&)>& fill);
+
+}  // namespace velmora

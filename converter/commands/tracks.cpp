@@ -1,0 +1,234 @@
+#include "converter/commands/tracks.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "converter/commands/convert.h"
+#include "converter/cue/text.h"
+#include "converter/formats/image_source.h"
+#include "converter/commands/output_guard.h"
+#include "converter/platform/paths.h"
+#include "converter/platform/platform.h"
+#include "converter/report/progress.h"
+#include "converter/report/verdict.h"
+#include "converter/formats/wave.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kAudioFrameBytes = 2352;   // one sector of CD audio: 588 stereo 16-bit samples
+constexpr size_t kAudioChunkSectors = 256;
+
+using cue::text::formatMsf;
+using cue::text::minutesAndSeconds;
+using cue::text::twoDigits;
+using paths::quoted;
+
+// Where an audio track's file comes from: `sectors` from byte `first`, its INDEX 01
+// `index01` sectors in.
+struct AudioSpan {
+    uint64_t first = 0, sectors = 0, index01 = 0;
+};
+
+AudioSpan audioSpan(const PlannedTrack& t, GapConvention gaps) {
+    const uint64_t gap = gaps == GapConvention::AsTheCueSays ? t.gapSectors : 0;
+    return {t.offset - gap * uint64_t(t.sectorSize), gap + t.sectors, gap};
+}
+
+// The samples of `span` as a WAV file: the first 2352 bytes of each sector (a 2448-byte
+// image adds subchannel data), little-endian as WAV files hold them.
+std::string writeWave(const PlannedTrack& t, const AudioSpan& span, const std::string& output, os::OutputFile& file) {
+    ImageSource in;
+    if (!in.open(t.path)) return "cannot open " + quoted(t.path) + " for reading: " + in.error() + ".";
+    uint8_t header[kWaveHeaderBytes];
+    writeWaveHeader(span.sectors * kAudioFrameBytes, header);
+    const std::string writeFailure = "cannot write " + quoted(output) + ": ";
+    if (!file.write(header, sizeof header)) return writeFailure + file.error() + ". Free some space or choose another disk.";
+    if (!in.seek(span.first)) return "cannot read " + quoted(t.path) + ": " + in.error() + ".";
+    const size_t stride = size_t(t.sectorSize);
+    std::vector<uint8_t> sectors(kAudioChunkSectors * stride), samples(kAudioChunkSectors * kAudioFrameBytes);
+    for (uint64_t done = 0; done < span.sectors;) {
+        const size_t count = size_t(std::min<uint64_t>(kAudioChunkSectors, span.sectors - done));
+        const int64_t got = in.read(sectors.data(), count * stride);
+        if (got < 0) return "cannot read " + quoted(t.path) + ": " + in.error() + ".";
+        if (uint64_t(got) != count * stride)
+            return quoted(t.path) + " became shorter while it was read: leave the image alone until velmora ends, then try again.";
+        for (size_t s = 0; s < count; ++s) {
+            const uint8_t* from = sectors.data() + s * stride;
+            uint8_t* to = samples.data() + s * kAudioFrameBytes;
+            for (int b = 0; b < kAudioFrameBytes; b += 2) {
+                to[b] = from[t.bigEndian ? b + 1 : b];
+                to[b + 1] = from[t.bigEndian ? b : b + 1];
+            }
+        }
+        if (!file.write(samples.data(), count * kAudioFrameBytes))
+            return writeFailure + file.error() + ". Free some space or choose another disk.";
+        done += count;
+    }
+    return {};
+}
+
+// A track of the set as the new cue sheet lists it.
+struct CueEntry {
+    std::string file, fileType, trackType;
+    int number = 0;
+    uint64_t index01 = 0;       // frames into its file
+    uint64_t pregapFrames = 0;  // silence before it that no file holds
+    uint32_t postgapFrames = 0;
+};
+
+// The set's cue sheet, with CR LF line ends as cue sheets are written where they began.
+std::string cueSheetOf(const std::vector<CueEntry>& entries) {
+    std::string cue;
+    for (const CueEntry& e : entries) {
+        cue += "FILE \"" + e.file + "\" " + e.fileType + "\r\n";
+        cue += "  TRACK " + twoDigits(e.number) + " " + e.trackType + "\r\n";
+        if (e.pregapFrames) cue += "    PREGAP " + formatMsf(e.pregapFrames) + "\r\n";
+        if (e.index01) cue += "    INDEX 00 00:00:00\r\n";
+        cue += "    INDEX 01 " + formatMsf(e.index01) + "\r\n";
+        if (e.postgapFrames) cue += "    POSTGAP " + formatMsf(e.postgapFrames) + "\r\n";
+    }
+    return cue;
+}
+
+// The cue's name for a data track written in `form`.
+std::string dataTrackType(const Layout& layout, SectorForm form) {
+    const bool mode2 = layout.dataOffset == 24 || layout.sectorSize == 2336;
+    switch (form) {
+        case SectorForm::Raw: return mode2 ? "MODE2/2352" : "MODE1/2352";
+        case SectorForm::Mode2: return "MODE2/2336";
+        case SectorForm::Cooked: break;
+    }
+    return mode2 ? "MODE2/2048" : "MODE1/2048";
+}
+
+struct SetTally {
+    int data = 0, audio = 0, warned = 0, failed = 0;
+    int code = 0;  // of the first failure
+    void fail(int c) {
+        ++failed;
+        if (code == 0) code = c;
+    }
+};
+
+}  // namespace
+
+int exportTracks(const std::string& input, const ExportOptions& options, std::FILE* out, std::FILE* err) {
+    const std::string inputName = paths::nameOf(os::longPathName(input));
+    const PlanResult planned = planSource(input, options.cue);
+    if (planned.outcome != PlanOutcome::Planned) {
+        os::print(out, "FAIL %s: %s\n", inputName.c_str(), planned.error.c_str());
+        return int(planned.code);
+    }
+    const SourcePlan& plan = planned.plan;
+    const std::string& folder = options.folder;
+    const os::PathStatus place = os::status(folder);
+    if (place.kind == os::PathKind::Missing) {
+        std::string why;
+        if (!os::createFolder(folder, why)) {
+            os::print(out, "FAIL %s: cannot make the folder %s: %s. Give a folder that exists or can be made.\n",
+                      inputName.c_str(), quoted(folder).c_str(), why.c_str());
+            return int(ExitCode::OutputFailed);
+        }
+    } else if (place.kind != os::PathKind::Folder) {
+        os::print(out, "FAIL %s: %s is %s, not a folder: give --tracks a folder to write the tracks into.\n",
+                  inputName.c_str(), quoted(folder).c_str(), os::describe(place.kind));
+        return int(ExitCode::Usage);
+    }
+
+    // Named after the image: the cue sheet's name when there is one, else INPUT's.
+    const std::string stem = paths::stemOf(os::longPathName(plan.cuePath.empty() ? input : plan.cuePath));
+    std::vector<PlannedTrack> tracks = plan.tracks;
+    const bool numbered = !tracks.empty();
+    if (!numbered) {
+        os::print(err, "velmora: %s comes with no cue sheet or track list: only its data track is written.\n",
+                  quoted(inputName).c_str());
+        tracks.push_back({});
+        tracks.back().number = 1;
+    }
+    const auto pathOf = [&](const PlannedTrack& t) {
+        const std::string extension = t.audio ? ".wav" : options.form == SectorForm::Cooked ? ".iso" : ".bin";
+        return paths::join(folder, stem + " (Track " + twoDigits(t.number) + ")" + extension);
+    };
+    const std::string cuePath = paths::join(folder, stem + ".cue");
+    std::vector<std::string> outputs{cuePath};
+    for (const PlannedTrack& t : tracks) outputs.push_back(pathOf(t));
+    for (const std::string& o : outputs)
+        for (const std::string& used : planned.inputs)
+            if (os::sameFile(used, o) == true) {
+                os::print(out, "FAIL %s: %s would be written over %s, a file of the image itself: give --tracks another folder.\n",
+                          inputName.c_str(), quoted(o).c_str(), quoted(used).c_str());
+                return int(ExitCode::InputUnusable);
+            }
+
+    SetTally tally;
+    std::vector<CueEntry> entries;
+    for (const PlannedTrack& t : tracks) {
+        const std::string output = pathOf(t);
+        const std::string name = paths::nameOf(output);
+        const std::string detail = "velmora: track " + twoDigits(t.number) + ": ";
+        if (t.audio) {
+            ++tally.audio;
+            const AudioSpan span = audioSpan(t, options.gaps);
+            const std::string failed = writeThroughGuard(input, output, [&](os::OutputFile& f) { return writeWave(t, span, output, f); });
+            if (!failed.empty()) {
+                os::print(out, "FAIL %s -> %s: %s\n", inputName.c_str(), name.c_str(), failed.c_str());
+                tally.fail(int(ExitCode::OutputFailed));
+                continue;
+            }
+            os::print(out, "OK   %s -> %s: audio, %s (%s sectors%s), 44,100 Hz 16-bit stereo\n", inputName.c_str(), name.c_str(),
+                      minutesAndSeconds(span.sectors).c_str(), withThousands(span.sectors).c_str(),
+                      span.index01 ? (", " + minutesAndSeconds(span.index01) + " of it the pregap before INDEX 01").c_str() : "");
+            entries.push_back({name, "WAVE", "AUDIO", t.number, span.index01, t.pregapFrames + t.gapSectors - span.index01,
+                               t.postgapFrames});
+            continue;
+        }
+        ++tally.data;
+        ConvertOptions o;
+        o.form = options.form;
+        o.cue = options.cue;
+        if (numbered) o.track = t.number;
+        std::optional<ProgressLine> line;
+        if (options.progress) {
+            line.emplace(err, name);
+            o.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
+        }
+        const Conversion c = convertImage(input, output, o);
+        if (line) line->finish();
+        for (const std::string& l : detailLines(c)) os::print(err, "%s%s\n", detail.c_str(), l.c_str());
+        std::string verdict = verdictLine(c);
+        os::print(out, "%s\n", verdict.c_str());
+        if (c.code != ExitCode::Ok) {
+            tally.fail(int(c.code));
+            continue;
+        }
+        if (verdict.rfind("WARN", 0) == 0) ++tally.warned;
+        // A stored pregap before a data track is not in its image: the cue keeps its length.
+        entries.push_back({name, "BINARY", dataTrackType(c.plan.layout, options.form), t.number, 0,
+                           t.pregapFrames + t.gapSectors, t.postgapFrames});
+    }
+
+    const std::string counts = std::to_string(tracks.size()) + (tracks.size() == 1 ? " track" : " tracks") + " (" +
+                               std::to_string(tally.data) + " data, " + std::to_string(tally.audio) + " audio)";
+    const std::string set = inputName + " -> " + folder;
+    if (tally.failed > 0) {
+        os::print(out, "FAIL %s: %d of %s not written, so no cue sheet either\n", set.c_str(), tally.failed, counts.c_str());
+        return tally.code;
+    }
+    const std::string text = cueSheetOf(entries);
+    const std::string failed = writeThroughGuard(input, cuePath, [&](os::OutputFile& f) {
+        return f.write(text.data(), text.size()) ? "" : "cannot write " + quoted(cuePath) + ": " + f.error() + ".";
+    });
+    if (!failed.empty()) {
+        os::print(out, "FAIL %s: %s\n", set.c_str(), failed.c_str());
+        return int(ExitCode::OutputFailed);
+    }
+    os::print(out, "%s %s: %s and their cue sheet %s%s\n", tally.warned ? "WARN" : "OK  ", set.c_str(), counts.c_str(),
+              paths::nameOf(cuePath).c_str(),
+              tally.warned ? (", " + std::to_string(tally.warned) + " of them with a warning").c_str() : "");
+    return 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,32 @@
+#include "converter/formats/image_source.h"
+
+namespace velmora {
+
+bool ImageSource::open(const std::string& path, ecm::Rebuild rebuild) {
+    ecm_.reset();
+    if (!file_.open(path)) return false;
+    uint8_t magic[4];
+    const int64_t got = file_.read(magic, sizeof magic);
+    if (got == int64_t(sizeof magic) && ecm::hasMagic(magic, sizeof magic)) {
+        ecm_ = std::make_unique<ecm::Decoder>(rebuild);
+        if (!ecm_->open(path)) {
+            error_ = "a damaged ECM file: " + ecm_->error();
+            return false;
+        }
+        return true;
+    }
+    return file_.seek(0);
+}
+
+uint64_t ImageSource::size() const { return ecm_ ? ecm_->size() : file_.size(); }
+
+bool ImageSource::seek(uint64_t offset) { return ecm_ ? ecm_->seek(offset) : file_.seek(offset); }
+
+int64_t ImageSource::read(void* buffer, size_t size) { return ecm_ ? ecm_->read(buffer, size) : file_.read(buffer, size); }
+
+const std::string& ImageSource::error() const {
+    if (!error_.empty()) return error_;
+    return ecm_ ? ecm_->error() : file_.error();
+}
+
+}  // namespace velmora

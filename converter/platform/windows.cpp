@@ -1,0 +1,516 @@
+// The file-system and console glue on Windows: wide-character calls only (paths and
+// texts are UTF-8 inside, windows_text.h converts), files by handle, identity by volume
+// serial and file index, the console's control events for interruptions.
+#include "converter/platform/platform.h"
+#include "converter/platform/platform_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include <io.h>
+#include <windows.h>
+
+#include "windows_text/windows_text.h"
+
+namespace velmora::os {
+
+namespace {
+
+using windows_text::SystemPath;
+using windows_text::Utf8;
+using windows_text::Wide;
+
+std::string lastErrorText() {
+    const DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string s = text ? Utf8(text) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
+    return s;
+}
+
+// A console shows UTF-16 through its wide call, whatever its code page; bytes written to
+// it would be read in that code page, and every name outside it garbled. False when
+// `handle` is no console. No heap: the interruption's messages come through here too.
+bool writeToConsole(HANDLE handle, const std::string& text) {
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+    constexpr size_t kPiece = 2048;  // UTF-8 bytes; never more UTF-16 units than bytes
+    wchar_t wide[kPiece];
+    for (size_t at = 0; at < text.size();) {
+        size_t piece = std::min(kPiece, text.size() - at);
+        // Whole characters only: a piece ends before a continuation byte.
+        while (piece > 1 && at + piece < text.size() && (uint8_t(text[at + piece]) & 0xC0) == 0x80) --piece;
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data() + at, int(piece), wide, int(kPiece));
+        DWORD put = 0;
+        for (int done = 0; done < units; done += int(put))
+            if (!WriteConsoleW(handle, wide + done, DWORD(units - done), &put, nullptr) || put == 0) return true;
+        at += piece;
+    }
+    return true;
+}
+
+HANDLE asHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+intptr_t fromHandle(HANDLE h) {
+    return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(h);
+}
+
+// The next read or write of `h` at byte `offset`; else why not in `error`.
+bool moveTo(intptr_t h, uint64_t offset, std::string& error) {
+    LARGE_INTEGER to{};
+    to.QuadPart = LONGLONG(offset);
+    if (SetFilePointerEx(asHandle(h), to, nullptr, FILE_BEGIN)) return true;
+    error = lastErrorText();
+    return false;
+}
+
+// Opened for nothing but its attributes, so even a file someone else writes answers.
+std::optional<BY_HANDLE_FILE_INFORMATION> identity(const std::string& path) {
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!ok) return std::nullopt;
+    return info;
+}
+
+// The device a name leads to (NUL, CON, COM1, a pipe), or nullopt for a file or nothing.
+std::optional<PathKind> deviceKind(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    if (type == FILE_TYPE_CHAR) return PathKind::Device;
+    if (type == FILE_TYPE_PIPE) return PathKind::Pipe;
+    return std::nullopt;
+}
+
+bool missingCode(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
+}
+
+// Holds the console handler back while a file is created or renamed.
+SRWLOCK g_interruptLock = SRWLOCK_INIT;
+
+}  // namespace
+
+PathStatus status(const std::string& path) {
+    PathStatus st;
+    const std::wstring name = SystemPath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD code = GetLastError();
+        if (const auto device = deviceKind(name)) st.kind = *device;
+        else if (!missingCode(code)) st.error = lastErrorText();
+        return st;
+    }
+    st.link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (st.link) {  // the attributes above are the link's own: look at what it leads to
+        const auto target = identity(path);
+        if (!target) return PathStatus{PathKind::Missing, 0, true, {}};
+        data.dwFileAttributes = target->dwFileAttributes;
+        data.nFileSizeHigh = target->nFileSizeHigh;
+        data.nFileSizeLow = target->nFileSizeLow;
+    }
+    st.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+    if (st.kind == PathKind::File) st.kind = deviceKind(name).value_or(PathKind::File);
+    st.size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return st;
+}
+
+std::string whyNotWritable(const std::string& path) {
+    const auto info = identity(path);
+    return info && (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? "it is marked read-only" : "";
+}
+
+std::optional<std::string> finalPath(const std::string& path) {
+    if (!status(path).link) return path;
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    wchar_t out[32768];
+    const DWORD n = GetFinalPathNameByHandleW(h, out, DWORD(std::size(out)), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (n == 0 || n >= std::size(out)) return std::nullopt;
+    std::wstring result(out, n);
+    if (result.rfind(L"\\\\?\\UNC\\", 0) == 0) result = L"\\\\" + result.substr(8);
+    else if (result.rfind(L"\\\\?\\", 0) == 0) result = result.substr(4);
+    return Utf8(result);
+}
+
+std::optional<bool> sameFile(const std::string& a, const std::string& b) {
+    const auto ia = identity(a), ib = identity(b);
+    if (!ia || !ib) return std::nullopt;
+    return ia->dwVolumeSerialNumber == ib->dwVolumeSerialNumber &&
+           ia->nFileIndexHigh == ib->nFileIndexHigh && ia->nFileIndexLow == ib->nFileIndexLow;
+}
+
+InputFile::~InputFile() {
+    if (handle_ != -1) CloseHandle(asHandle(handle_));
+}
+
+bool InputFile::open(const std::string& path) {
+    // Sharing delete and write: a reader must not stop others from using their files.
+    handle_ = fromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (handle_ == -1) error_ = lastErrorText();
+    return handle_ != -1;
+}
+
+uint64_t InputFile::size() const {
+    LARGE_INTEGER n{};
+    return GetFileSizeEx(asHandle(handle_), &n) ? uint64_t(n.QuadPart) : 0;
+}
+
+bool InputFile::seek(uint64_t offset) { return moveTo(handle_, offset, error_); }
+
+int64_t InputFile::read(void* buffer, size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const DWORD ask = DWORD(std::min<size_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(asHandle(handle_), out + done, ask, &got, nullptr)) {
+            error_ = lastErrorText();
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return int64_t(done);
+}
+
+// Not mapped here: without a gathering write for cached files, a mapped chunk's blocks
+// would be copied together before the write, so the copy would only move from the read.
+bool InputFile::mapNext(FileView&, size_t) { return false; }
+
+void FileView::reset() {}
+
+OutputFile::~OutputFile() {
+    if (handle_ != -1) CloseHandle(asHandle(handle_));
+}
+
+namespace {
+
+bool markForDeletion(intptr_t handle, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted;
+    return SetFileInformationByHandle(asHandle(handle), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace
+
+bool OutputFile::create(const std::string& path) {
+    // Shared for deletion only: an interruption removes the file while it is still open.
+    handle_ = fromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (handle_ == -1) {
+        error_ = lastErrorText();
+        return false;
+    }
+    // Marked for deletion until close(): a process that is killed leaves no file behind.
+    // Wine ends every program of a console whose window is closed, without a console
+    // event, and Windows ends them too when their handlers take longer than it allows.
+    markForDeletion(handle_, true);
+    return true;
+}
+
+// The file system frees what lies beyond the end of the file at its last close.
+void OutputFile::reserve(uint64_t bytes) {
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = LONGLONG(bytes);
+    if (bytes > 0) SetFileInformationByHandle(asHandle(handle_), FileAllocationInfo, &allocation, sizeof allocation);
+}
+
+bool OutputFile::write(const void* data, size_t size) {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD ask = DWORD(std::min<size_t>(size, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(asHandle(handle_), in, ask, &put, nullptr) || put == 0) {
+            error_ = lastErrorText();
+            return false;
+        }
+        in += put;
+        size -= put;
+    }
+    return true;
+}
+
+// Windows has no writev, and WriteFileGather takes only unbuffered, page-aligned writes of
+// whole pages: pieces that follow on from each other in memory are written as they lie,
+// and only short runs of them gathered into one buffer first.
+bool OutputFile::writePieces(const uint8_t* const* pieces, size_t count, size_t pieceSize) {
+    constexpr size_t kDirectRun = 16;  // pieces: below this, one gathered write costs less
+    gathered_.clear();
+    for (size_t first = 0; first < count;) {
+        size_t next = first + 1;
+        while (next < count && pieces[next] == pieces[next - 1] + pieceSize) ++next;
+        if (next - first >= kDirectRun) {
+            if (!gathered_.empty() && !write(gathered_.data(), gathered_.size())) return false;
+            gathered_.clear();
+            if (!write(pieces[first], (next - first) * pieceSize)) return false;
+        } else {
+            for (size_t i = first; i < next; ++i) gathered_.insert(gathered_.end(), pieces[i], pieces[i] + pieceSize);
+        }
+        first = next;
+    }
+    return gathered_.empty() || write(gathered_.data(), gathered_.size());
+}
+
+bool OutputFile::writeAt(uint64_t offset, const void* data, size_t size) {
+    LARGE_INTEGER here{}, to{};
+    to.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(asHandle(handle_), LARGE_INTEGER{}, &here, FILE_CURRENT) ||
+        !SetFilePointerEx(asHandle(handle_), to, nullptr, FILE_BEGIN)) {
+        error_ = lastErrorText();
+        return false;
+    }
+    const bool written = write(data, size);
+    if (!SetFilePointerEx(asHandle(handle_), here, nullptr, FILE_BEGIN) && written) {
+        error_ = lastErrorText();
+        return false;
+    }
+    return written;
+}
+
+bool OutputFile::skipTo(uint64_t offset) { return moveTo(handle_, offset, error_); }
+
+bool OutputFile::close() {
+    if (handle_ == -1) return true;
+    const bool kept = markForDeletion(handle_, false);
+    if (!kept) error_ = lastErrorText();
+    const bool ok = CloseHandle(asHandle(handle_)) && kept;
+    handle_ = -1;
+    if (!ok && error_.empty()) error_ = lastErrorText();
+    return ok;
+}
+
+std::chrono::nanoseconds threadProcessorTime() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return {};
+    const auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);  // counted in 100 ns
+}
+
+unsigned usableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+    unsigned count = 0;
+    for (; process; process &= process - 1) ++count;
+    return count;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    error = lastErrorText();
+    return false;
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c_str()); }
+
+Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (missingCode(GetLastError())) return Emptying::Missing;
+        error = lastErrorText();
+        return Emptying::Failed;
+    }
+    LARGE_INTEGER size{};
+    std::string held(placeholder.size(), '\0');
+    DWORD got = 0;
+    const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size);
+    const bool onlyPlaceholder =
+        known && (size.QuadPart == 0 || (uint64_t(size.QuadPart) == placeholder.size() &&
+                                          ReadFile(h, held.data(), DWORD(held.size()), &got, nullptr) &&
+                                          got == held.size() && held == placeholder));
+    CloseHandle(h);
+    if (!onlyPlaceholder) return Emptying::Kept;
+    if (size.QuadPart == 0) return Emptying::Emptied;
+    h = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = lastErrorText();
+        return Emptying::Failed;
+    }
+    CloseHandle(h);
+    return Emptying::Emptied;
+}
+
+FolderEntries listFolder(const std::string& folder) {
+    FolderEntries entries;
+    WIN32_FIND_DATAW found{};
+    const std::string pattern = (folder.empty() ? std::string(".") : folder) + "\\*";
+    HANDLE h = FindFirstFileW(SystemPath(pattern).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::string name = Utf8(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) entries.files.push_back(name);
+        else if (name != "." && name != "..") entries.folders.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return entries;
+}
+
+bool createFolder(const std::string& path, std::string& error) {
+    if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
+    error = lastErrorText();
+    return false;
+}
+
+namespace detail {
+
+Emptying emptyInHandler(const InterruptCleanup& c) {
+    std::string ignored;
+    return emptyIfOnly(c.output, c.placeholder, ignored);
+}
+
+namespace {
+void writeToHandle(DWORD which, const std::string& text) {
+    const HANDLE out = GetStdHandle(which);
+    if (writeToConsole(out, text)) return;
+    DWORD put = 0;
+    WriteFile(out, text.data(), DWORD(text.size()), &put, nullptr);
+}
+}  // namespace
+
+void writeToStdout(const std::string& text) { writeToHandle(STD_OUTPUT_HANDLE, text); }
+void writeToStderr(const std::string& text) { writeToHandle(STD_ERROR_HANDLE, text); }
+
+}  // namespace detail
+
+namespace {
+
+// Runs on a thread of its own that the system starts for the event; after a close event
+// the system ends the process within seconds, which the cleanup needs far less of.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const char* what = event == CTRL_C_EVENT       ? "Ctrl-C"
+                       : event == CTRL_BREAK_EVENT ? "Ctrl-Break"
+                       : event == CTRL_CLOSE_EVENT ? "the console window closing"
+                       : event == CTRL_LOGOFF_EVENT ? "logoff"
+                       : event == CTRL_SHUTDOWN_EVENT ? "shutdown"
+                                                      : nullptr;
+    if (!what) return FALSE;
+    AcquireSRWLockExclusive(&g_interruptLock);  // never released: the process ends here
+    detail::runInterruptCleanup(what);
+    restoreConsoleTitle();
+    // Not ExitProcess: it would wait for locks the main thread may hold (stdio).
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
+}  // namespace
+
+void installInterruptHandlers(int) { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }  // nothing is mapped here
+
+InterruptsHeld::InterruptsHeld() { AcquireSRWLockExclusive(&g_interruptLock); }
+InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interruptLock); }
+
+std::string longPathName(const std::string& path) {
+    const std::wstring w = Wide(path);
+    const DWORD n = GetLongPathNameW(w.c_str(), nullptr, 0);
+    if (n == 0) return path;
+    std::wstring out(n, L'\0');
+    const DWORD got = GetLongPathNameW(w.c_str(), out.data(), n);
+    if (got == 0 || got >= n) return path;
+    out.resize(got);
+    return Utf8(out);
+}
+
+std::vector<std::string> utf8Arguments(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(Utf8(argv[i]));
+    return args;
+}
+
+namespace detail {
+
+void writeText(std::FILE* to, const std::string& text) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(to)));
+    std::fflush(to);  // whatever went through the stream's buffer comes first
+    if (!writeToConsole(handle, text)) std::fwrite(text.data(), 1, text.size(), to);
+}
+
+}  // namespace detail
+
+char separator() { return '\\'; }
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+namespace {
+
+bool isConsole(DWORD standardHandle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(standardHandle), &mode);
+}
+
+// The title the console had before the first progress, for the console handler too.
+wchar_t g_savedTitle[1024];
+std::atomic<bool> g_titleSaved{false};
+
+}  // namespace
+
+bool stderrIsConsole() { return isConsole(STD_ERROR_HANDLE); }
+bool stdinIsConsole() { return isConsole(STD_INPUT_HANDLE); }
+bool stdoutIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
+
+std::optional<std::string> environmentVariable(const char* name) {
+    const std::wstring key = Wide(name);
+    const DWORD needed = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::vector<wchar_t> value(needed);
+    if (GetEnvironmentVariableW(key.c_str(), value.data(), needed) >= needed) return std::nullopt;
+    return Utf8(value.data());
+}
+
+void waitForKey(std::FILE* out, const char* prompt) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    print(out, "%s\n", prompt);
+    std::fflush(out);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0) return;
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+        if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU && key != VK_LWIN && key != VK_RWIN &&
+            key != VK_CAPITAL)
+            return;
+    }
+}
+
+void showInConsoleTitle(const std::string& title) {
+    if (!g_titleSaved.load()) {
+        if (GetConsoleTitleW(g_savedTitle, DWORD(std::size(g_savedTitle))) == 0) return;  // no console
+        g_titleSaved.store(true);
+    }
+    SetConsoleTitleW(Wide(title).c_str());
+}
+
+void restoreConsoleTitle() {
+    if (g_titleSaved.load()) SetConsoleTitleW(g_savedTitle);
+}
+
+uint32_t processId() { return GetCurrentProcessId(); }
+
+ReadBuffer::ReadBuffer(size_t size) : data_(new uint8_t[std::max<size_t>(size, 1)]), size_(size) {}
+
+ReadBuffer::~ReadBuffer() { delete[] data_; }
+
+}  // namespace velmora::os

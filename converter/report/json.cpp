@@ -1,0 +1,192 @@
+#include "converter/report/json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "converter/commands/output_guard.h"
+#include "converter/platform/paths.h"
+#include "converter/report/verdict.h"
+
+namespace velmora {
+namespace {
+
+using Json = nlohmann::ordered_json;  // keys in the order written here, as documented
+
+constexpr int kForm2PayloadBytes = 2324;
+constexpr const char* kReportNoun = "the report";
+
+const char* verdictName(Verdict v) { return v == Verdict::Ok ? "OK" : v == Verdict::Warn ? "WARN" : "FAIL"; }
+
+const char* kindName(IsoCheck::Kind k) {
+    switch (k) {
+        case IsoCheck::Kind::Iso9660: return "ISO 9660";
+        case IsoCheck::Kind::UdfOnly: return "UDF only";
+        case IsoCheck::Kind::NotIso9660: break;
+    }
+    return "not ISO 9660";
+}
+
+Json orNull(const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); }
+
+// Each sector of `lbas` with what holds it: {"lba": 30, "file": "/BIG.DAT;1"}.
+Json sectorList(const Conversion& c, const std::vector<int64_t>& lbas) {
+    Json list = Json::array();
+    for (int64_t lba : lbas) {
+        Json entry = {{"lba", lba}};
+        const Holder h = holderAt(c, lba);
+        if (h.file) entry["file"] = h.file->path;
+        if (h.structure) entry["structure"] = h.structure->name;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Json layoutOf(const Conversion& c) {
+    const Layout& l = c.plan.layout;
+    return {{"description", l.describe()},
+            {"sector_size", l.sectorSize},
+            {"raw", l.raw},
+            {"track_offset", c.plan.trackOffset + l.start},
+            {"pregap_sectors", l.pregapSectors},
+            {"first_lba", l.firstLba},
+            {"output_origin", l.outputOrigin()},
+            {"found_by_scan", l.foundByScan}};
+}
+
+Json tracksOf(const Conversion& c) {
+    Json tracks = Json::array();
+    for (const PlannedTrack& t : c.plan.tracks)
+        tracks.push_back({{"number", t.number},
+                          {"type", t.type},
+                          {"file", t.path},
+                          {"offset", t.offset},
+                          {"sectors", t.sectors},
+                          {"converted", t.converted},
+                          {"skipped", orNull(t.skipped)}});
+    if (tracks.empty())  // no track list: the one data track found in the content
+        tracks.push_back({{"number", nullptr},
+                          {"type", c.plan.layout.describe()},
+                          {"file", c.plan.imagePath},
+                          {"offset", c.plan.trackOffset + c.plan.layout.start},
+                          {"sectors", c.stats.sectors},
+                          {"converted", true},
+                          {"skipped", nullptr}});
+    return tracks;
+}
+
+Json sectorsOf(const Conversion& c) {
+    const StreamStats& s = c.stats;
+    const auto kind = [&](SectorKind k) { return s.byKind[size_t(k)]; };
+    Json jumps = Json::array();
+    for (const AddressJump& j : s.jumps) jumps.push_back({{"lba", j.lba}, {"header", j.header}});
+    return {{"total", s.sectors},
+            {"mode1", kind(SectorKind::Mode1)},
+            {"form1", kind(SectorKind::Form1)},
+            {"form2", kind(SectorKind::Form2)},
+            {"mode0", kind(SectorKind::Mode0)},
+            {"unknown", kind(SectorKind::Unknown)},
+            {"repaired", sectorList(c, s.repairedLbas)},
+            {"damaged", sectorList(c, s.damagedLbas)},
+            {"unreadable", sectorList(c, s.unreadableLbas)},
+            {"missing", sectorList(c, s.missingLbas)},
+            {"unchecked", sectorList(c, s.uncheckedLbas)},
+            {"unreadable_after_volume", s.unreadableBeyondVolume},
+            {"address_jumps", {{"count", s.addressJumps},
+                               {"first", std::move(jumps)},
+                               {"duplicates_kept_once", s.duplicates},
+                               {"put_back_in_place", s.replaced},
+                               {"from_outside_left_out", s.strays}}},
+            {"after_track", s.sectorsAfterTrack},
+            {"partial_bytes_at_end", s.partialBytes}};
+}
+
+Json form2Of(const Conversion& c) {
+    Json runs = Json::array();
+    for (const SectorRun& r : c.stats.form2.runs()) runs.push_back({{"lba", r.firstLba}, {"count", r.count}});
+    return {{"sectors", c.stats.byKind[size_t(SectorKind::Form2)]},
+            {"bytes_not_in_iso_per_sector", kForm2PayloadBytes - kCookedSectorSize},
+            {"runs", std::move(runs)},
+            {"files", form2Files(c)},
+            // The files --extract wrote with their whole Form 2 payload: null until a run
+            // extracts them.
+            {"extracted", nullptr}};
+}
+
+Json isoOf(const Conversion& c) {
+    const IsoCheck& i = c.iso;
+    return {{"kind", kindName(i.kind)},
+            {"description", describe(i)},
+            {"volume_id", i.volumeId},
+            {"system_id", i.systemId},
+            {"volume_blocks", i.volumeBlocks},
+            {"file_blocks", i.fileBlocks},
+            {"joliet", i.joliet},
+            {"el_torito", i.elTorito},
+            {"udf_bridge", i.udfBridge},
+            {"xa", i.xa},
+            {"truncated", i.truncated},
+            {"missing_at_end", i.missingAtEnd},
+            {"files_before_track", i.filesBeforeTrack},
+            {"files", i.files.size()},
+            {"errors", i.errors},
+            {"notes", i.notes}};
+}
+
+Json imageOf(const ReportedImage& r) {
+    const Conversion& c = r.conversion;
+    Json image = {{"input", c.input},
+                  {"output", orNull(c.output)},
+                  {"verdict", verdictName(verdictOf(c))},
+                  {"verdict_line", verdictLine(c)},
+                  {"exit_code", r.exitCode},
+                  {"error", orNull(c.error)}};
+    image["details"] = detailLines(c);
+    if (c.plan.imagePath.empty()) return image;  // nothing was read: the error says why
+    image["image_file"] = c.plan.imagePath;
+    image["cue_sheet"] = orNull(c.plan.cuePath);
+    image["warnings"] = c.plan.warnings;
+    image["notes"] = c.plan.notes;
+    image["layout"] = layoutOf(c);
+    image["tracks"] = tracksOf(c);
+    image["sectors"] = sectorsOf(c);
+    image["form2"] = form2Of(c);
+    image["iso"] = isoOf(c);
+    image["relocated_start"] = c.relocatedStart;
+    return image;
+}
+
+}  // namespace
+
+std::string reportJson(const std::vector<ReportedImage>& images, int exitCode) {
+    Json list = Json::array();
+    size_t counts[3] = {};
+    for (const ReportedImage& r : images) {
+        list.push_back(imageOf(r));
+        ++counts[size_t(verdictOf(r.conversion))];
+    }
+    const Json document = {{"report", "velmora"},
+                           {"format", kReportFormat},
+                           {"version", VELMORA_VERSION},
+                           {"images", std::move(list)},
+                           {"totals", {{"images", images.size()},
+                                       {"ok", counts[size_t(Verdict::Ok)]},
+                                       {"warn", counts[size_t(Verdict::Warn)]},
+                                       {"fail", counts[size_t(Verdict::Fail)]}}},
+                           {"exit_code", exitCode}};
+    // Names from cue sheets need not be UTF-8: such bytes are replaced, not refused.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path, kReportNoun).refusal(); }
+
+std::optional<std::string> writeReport(const std::string& path, const std::string& text) {
+    OutputGuard guard(path, path, kReportNoun);
+    if (auto refusal = guard.refusal()) return refusal;
+    os::OutputFile file;
+    if (auto failure = guard.createTemporary(file)) return failure;
+    if (!file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) || !file.close())
+        return "cannot write the report " + paths::quoted(path) + ": " + file.error() +
+               ". Free some space or choose another disk.";
+    return guard.replaceOutput();
+}
+
+}  // namespace velmora

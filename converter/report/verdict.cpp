@@ -1,0 +1,262 @@
+#include "converter/report/verdict.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "converter/report/declared_mode.h"
+#include "converter/cue/text.h"
+#include "converter/platform/paths.h"
+#include "converter/platform/platform.h"
+
+namespace velmora {
+namespace {
+
+using cue::text::minutesAndSeconds;
+
+constexpr size_t kListedInline = 20;  // LBAs and file names per line, then "and N more"
+constexpr int kForm2LostBytes = 2324 - kCookedSectorSize;
+
+uint64_t kindCount(const StreamStats& s, SectorKind k) { return s.byKind[size_t(k)]; }
+
+std::string sectors(uint64_t n) { return withThousands(n) + (n == 1 ? " sector" : " sectors"); }
+
+std::string modeSummary(const Conversion& c) {
+    const StreamStats& s = c.stats;
+    std::string modes;
+    const auto add = [&](SectorKind k) {
+        if (kindCount(s, k) == 0) return;
+        if (!modes.empty()) modes += ", ";
+        modes += withThousands(kindCount(s, k)) + " " + describe(k);
+    };
+    const uint64_t mode1 = kindCount(s, SectorKind::Mode1);
+    if (!c.plan.layout.raw && c.plan.layout.sectorSize != 2336) return c.plan.layout.describe();
+    if (mode1 == s.sectors) return c.plan.layout.describe() + ", Mode 1";
+    if (kindCount(s, SectorKind::Form1) == s.sectors) return c.plan.layout.describe() + ", Mode 2 Form 1";
+    for (SectorKind k : {SectorKind::Mode1, SectorKind::Form1, SectorKind::Form2, SectorKind::Mode0, SectorKind::Unknown}) add(k);
+    return c.plan.layout.describe() + ": " + modes;
+}
+
+// The ISO block that holds `lba`, if the output holds it.
+std::optional<uint32_t> blockOf(const Conversion& c, int64_t lba) {
+    const int64_t block = lba - c.plan.layout.outputOrigin();
+    if (block < 0 || block > int64_t(UINT32_MAX)) return std::nullopt;
+    return uint32_t(block);
+}
+
+// What holds `lba`: " (/BIG.DAT;1)", " (directory /SUB)", or nothing.
+std::string holderOf(const Conversion& c, int64_t lba) {
+    const Holder h = holderAt(c, lba);
+    if (h.file) return " (" + h.file->path + ")";
+    if (h.structure) return " (" + h.structure->name + ")";
+    return "";
+}
+
+// "LBA 30-41 (/BIG.DAT;1), 52 (directory /SUB) and 12 more": runs of neighbours that
+// the same file holds are joined.
+std::string lbaList(const Conversion& c, const std::vector<int64_t>& lbas, uint64_t total) {
+    std::string s = "LBA ";
+    size_t shown = 0, runs = 0;
+    for (size_t i = 0; i < lbas.size() && runs < kListedInline; ++runs) {
+        const std::string holder = holderOf(c, lbas[i]);
+        size_t last = i;
+        while (last + 1 < lbas.size() && lbas[last + 1] == lbas[last] + 1 && holderOf(c, lbas[last + 1]) == holder) ++last;
+        if (runs) s += ", ";
+        s += std::to_string(lbas[i]) + (last > i ? "-" + std::to_string(lbas[last]) : "") + holder;
+        shown += last - i + 1;
+        i = last + 1;
+    }
+    if (total > shown) s += " and " + withThousands(total - shown) + " more";
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> form2Files(const Conversion& c) {
+    std::vector<std::string> names;
+    const int64_t origin = c.plan.layout.outputOrigin();
+    for (const IsoFile& f : c.iso.files) {
+        if (f.form2 || c.stats.form2.anyIn(int64_t(f.extent) + origin, f.blocks)) names.push_back(f.path);
+    }
+    return names;
+}
+
+namespace {
+
+// The sectors whose bytes are not as they were on the disc, as far as they are listed.
+std::vector<int64_t> badLbas(const StreamStats& s) {
+    std::vector<int64_t> all = s.damagedLbas;
+    all.insert(all.end(), s.unreadableLbas.begin(), s.unreadableLbas.end());
+    all.insert(all.end(), s.missingLbas.begin(), s.missingLbas.end());
+    return all;
+}
+
+// The parts of the file tree that bad sectors hit: "directory /SUB", "path table".
+std::vector<std::string> damagedStructures(const Conversion& c) {
+    std::vector<std::string> hit;
+    for (int64_t lba : badLbas(c.stats)) {
+        const std::optional<uint32_t> block = blockOf(c, lba);
+        const IsoStructure* t = block ? structureAt(c.iso, *block) : nullptr;
+        if (t && std::find(hit.begin(), hit.end(), t->name) == hit.end()) hit.push_back(t->name);
+    }
+    return hit;
+}
+
+bool descriptorLost(const Conversion& c) {
+    for (int64_t lba : badLbas(c.stats))
+        if (blockOf(c, lba) == 16u) return true;
+    return false;
+}
+
+uint64_t badCount(const StreamStats& s) { return s.damaged + s.unreadable + s.missing; }
+
+// Sectors that can carry an EDC: all but Form 2 (whose EDC may be left out) and Mode 0.
+uint64_t checkable(const StreamStats& s) {
+    return kindCount(s, SectorKind::Mode1) + kindCount(s, SectorKind::Form1) + kindCount(s, SectorKind::Unknown);
+}
+
+bool noEdcAnywhere(const StreamStats& s) { return s.unchecked > 0 && s.unchecked == checkable(s); }
+
+std::string addressLine(const StreamStats& s) {
+    std::string line = "sector addresses do not count up in " + withThousands(s.addressJumps) +
+                       (s.addressJumps == 1 ? " place" : " places") + " (a bad rip or a bad merge of files):";
+    for (size_t i = 0; i < s.jumps.size(); ++i)
+        line += std::string(i ? ";" : "") + " at LBA " + std::to_string(s.jumps[i].lba) + " the header says " +
+                std::to_string(s.jumps[i].header);
+    if (s.addressJumps > s.jumps.size()) line += " and more";
+    std::vector<std::string> done;
+    if (s.duplicates) done.push_back(sectors(s.duplicates) + " written twice, kept once");
+    if (s.replaced) done.push_back(sectors(s.replaced) + " found out of place, put back in place");
+    if (s.strays) done.push_back(sectors(s.strays) + " from outside the track, left out");
+    if (!done.empty()) line += "; " + listed(done);
+    return line;
+}
+
+}  // namespace
+
+Holder holderAt(const Conversion& c, int64_t lba) {
+    const std::optional<uint32_t> block = blockOf(c, lba);
+    if (!block) return {};
+    if (const IsoFile* f = fileAt(c.iso, *block)) return {f, nullptr};
+    return {nullptr, structureAt(c.iso, *block)};
+}
+
+std::string withThousands(uint64_t n) {
+    std::string digits = std::to_string(n), s;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) s += ',';
+        s += digits[i];
+    }
+    return s;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size() && i < kListedInline; ++i) s += (i ? ", " : "") + names[i];
+    if (names.size() > kListedInline) s += " and " + std::to_string(names.size() - kListedInline) + " more";
+    return s;
+}
+
+std::vector<std::string> detailLines(const Conversion& c) {
+    std::vector<std::string> lines;
+    for (const std::string& w : c.plan.warnings) lines.push_back("warning: " + w);
+    if (const auto cue = cueDisagreement(c.plan, c.stats.byKind)) lines.push_back("warning: " + *cue);
+    for (const std::string& n : c.plan.notes) lines.push_back(n);
+    if (!c.error.empty()) return lines;
+    const StreamStats& s = c.stats;
+    if (s.sectorsAfterTrack > 0)
+        lines.push_back("skipped " + sectors(s.sectorsAfterTrack) + " after the data track (" +
+                        minutesAndSeconds(s.sectorsAfterTrack) + " of audio or other non-data sectors)");
+    if (s.partialBytes > 0)
+        lines.push_back("warning: ignored " + std::to_string(s.partialBytes) + " bytes at the end: a partial sector");
+    if (c.relocatedStart || c.plan.layout.outputOrigin() != c.plan.layout.firstLba)
+        lines.push_back("the track starts at LBA " + std::to_string(c.plan.layout.firstLba) +
+                        " (a later session) and its directory counts from the disc's start: wrote " +
+                        sectors(uint64_t(c.plan.layout.firstLba)) + " of nothing before it" +
+                        (c.relocatedStart ? " and a copy of its volume descriptors at the start" : "") +
+                        ", so the ISO image opens");
+    if (const size_t before = c.iso.filesBeforeTrack.size())
+        lines.push_back(std::to_string(before) + (before == 1 ? " file lies" : " files lie") +
+                        " before the track, in an earlier session that this conversion does not hold, and " +
+                        (before == 1 ? "is" : "are") + " empty in the ISO image: " + listed(c.iso.filesBeforeTrack));
+    if (s.repaired > 0) lines.push_back("repaired by ECC: " + sectors(s.repaired) + ", " + lbaList(c, s.repairedLbas, s.repaired));
+    if (s.damaged > 0)
+        lines.push_back("damaged, written as read: " + sectors(s.damaged) + ", " + lbaList(c, s.damagedLbas, s.damaged));
+    if (s.unreadable > 0)
+        lines.push_back("unreadable (the dump holds a fill record), written as empty: " + sectors(s.unreadable) + ", " +
+                        lbaList(c, s.unreadableLbas, s.unreadable));
+    if (s.missing > 0)
+        lines.push_back("missing (the sector addresses skip them), written as empty: " + sectors(s.missing) + ", " +
+                        lbaList(c, s.missingLbas, s.missing));
+    if (s.addressJumps > 0) lines.push_back(addressLine(s));
+    if (s.unreadableBeyondVolume > 0)
+        lines.push_back("unreadable after the end of the volume, where no file lies: " + sectors(s.unreadableBeyondVolume));
+    if (noEdcAnywhere(s))
+        lines.push_back("no EDC/ECC in this image: its sectors could not be checked");
+    else if (s.unchecked > 0)
+        lines.push_back("without EDC/ECC, so not checked: " + sectors(s.unchecked) + ", " +
+                        lbaList(c, s.uncheckedLbas, s.unchecked));
+    if (descriptorLost(c))
+        lines.push_back("sector 16 of the volume, its primary volume descriptor, is not readable: no tool can open "
+                        "this ISO image's file tree");
+    const std::vector<std::string> hit = damagedStructures(c);
+    if (!hit.empty()) lines.push_back("the file tree is damaged: bad sectors in " + listed(hit));
+    if (c.iso.missingAtEnd > 0)
+        lines.push_back("the image ends " + sectors(c.iso.missingAtEnd) +
+                        " before its volume does: no file lies there, every file is whole");
+    if (const uint64_t form2 = kindCount(s, SectorKind::Form2)) {
+        std::string line = sectors(form2) + " in Form 2 (XA audio, video): " +
+                           (c.form == SectorForm::Cooked ? "an ISO image keeps 2048 bytes a sector, so " +
+                                                               std::to_string(kForm2LostBytes) + " bytes of each are not in it"
+                                                         : std::string("kept whole, 2324 bytes each"));
+        const std::vector<std::string> files = form2Files(c);
+        if (!files.empty()) line += "; files: " + listed(files);
+        lines.push_back(line);
+    }
+    for (const std::string& e : c.iso.errors) lines.push_back("ISO check: " + e);
+    for (const std::string& n : c.iso.notes) lines.push_back("ISO check: " + n);
+    return lines;
+}
+
+
+std::string verdictLine(const Conversion& c) {
+    // The long names: the front end passes 8.3 short ones, which say little to a person.
+    const std::string in = paths::nameOf(os::longPathName(c.input)), out = paths::nameOf(os::longPathName(c.output));
+    if (!c.error.empty()) return "FAIL " + in + ": " + c.error;
+    const StreamStats& s = c.stats;
+    const uint64_t bad = badCount(s);
+    const uint64_t form2 = kindCount(s, SectorKind::Form2);
+    const bool treeDamaged = !damagedStructures(c).empty() || descriptorLost(c);
+    // Anything lost or in doubt, and the image is not OK: a person has to read why.
+    std::vector<std::string> doubts;
+    if (s.addressJumps) doubts.push_back("sector addresses out of order");
+    if (s.unchecked && !noEdcAnywhere(s)) doubts.push_back(sectors(s.unchecked) + " not checked");
+    if (form2 && c.form == SectorForm::Cooked) doubts.push_back(sectors(form2) + " of Form 2 cut to 2048 bytes");
+    if (c.iso.missingAtEnd) doubts.push_back("the last " + sectors(c.iso.missingAtEnd) + " of the volume missing");
+    if (treeDamaged) doubts.push_back("the file tree damaged");
+    if (const size_t before = c.iso.filesBeforeTrack.size())
+        doubts.push_back(std::to_string(before) + (before == 1 ? " file" : " files") + " of an earlier session empty");
+    const bool clean = bad == 0 && doubts.empty() && c.iso.kind == IsoCheck::Kind::Iso9660 && c.iso.errors.empty();
+    std::string what = describe(c.iso);
+    if (treeDamaged && what.rfind("valid ", 0) == 0) what.replace(0, 5, "damaged");
+    if (c.form != SectorForm::Cooked) what += " in " + std::to_string(blockBytes(c.form)) + "-byte sectors";
+    // A check writes nothing: the line names the image alone.
+    const std::string written = c.output.empty() ? "" : " -> " + out;
+    std::string line = std::string(clean ? "OK   " : "WARN ") + in + written + ": " + what + ", " +
+                       sectors(s.sectors) + " (" + modeSummary(c) + "), ";
+    if (noEdcAnywhere(s) && bad == 0)
+        line += "not checked: no EDC/ECC in this image";
+    else
+        line += withThousands(bad) + (bad == 1 ? " bad sector" : " bad sectors");
+    for (const std::string& d : doubts) line += ", " + d;
+    return line;
+}
+
+// The verdict line decides: what it starts with is the verdict.
+Verdict verdictOf(const Conversion& c) {
+    const std::string line = verdictLine(c);
+    if (line.rfind("FAIL", 0) == 0) return Verdict::Fail;
+    return line.rfind("OK", 0) == 0 ? Verdict::Ok : Verdict::Warn;
+}
+
+}  // namespace velmora

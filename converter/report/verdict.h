@@ -1,0 +1,39 @@
+// What the converter tells a person: detail lines, then one verdict line that stays
+// readable when the console closes right after.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "converter/commands/convert.h"
+
+namespace velmora {
+
+// Lines for stderr: warnings, notes, the sectors that were repaired or are damaged, the
+// Form 2 sectors an ISO cannot hold, what the ISO check found.
+std::vector<std::string> detailLines(const Conversion& c);
+
+// "OK  game.bin -> GAME.ISO: valid ISO 9660 'VOL', 1,234 sectors (raw 2352, Mode 1), 0 bad
+// sectors", "WARN ..." when sectors are damaged or the result is not clean ISO 9660,
+// "FAIL game.bin: <why and what to do>".
+std::string verdictLine(const Conversion& c);
+
+enum class Verdict { Ok, Warn, Fail };
+// What the verdict line starts with.
+Verdict verdictOf(const Conversion& c);
+
+std::string withThousands(uint64_t n);
+// "a, b, c": the first 20 of `names`, then "and N more".
+std::string listed(const std::vector<std::string>& names);
+
+// What holds sector `lba` in the output: a file, a part of the file tree, or neither.
+struct Holder {
+    const IsoFile* file = nullptr;
+    const IsoStructure* structure = nullptr;
+};
+Holder holderAt(const Conversion& c, int64_t lba);
+
+// The files of the volume whose sectors are Form 2, by their XA attributes or the sectors.
+std::vector<std::string> form2Files(const Conversion& c);
+
+}  // namespace velmora

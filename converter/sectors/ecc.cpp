@@ -1,0 +1,129 @@
+#include "converter/sectors/ecc.h"
+
+#include <array>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+constexpr int kFirstProtected = 12;   // ECC covers bytes 12..2351
+constexpr int kHeaderSize = 4;
+constexpr int kDiagonalSpan = 2236;   // bytes 12..2247, the area the Q diagonals wrap in
+constexpr int kPColumns = 86, kPRows = 24;
+constexpr int kQDiagonals = 52, kQLength = 43;
+
+// GF(2^8) with the primitive polynomial x^8 + x^4 + x^3 + x^2 + 1 and alpha = 2.
+struct Field {
+    std::array<uint8_t, 512> exp{};
+    std::array<int, 256> log{};
+    Field() {
+        int x = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[size_t(i)] = uint8_t(x);
+            log[size_t(x)] = i;
+            x <<= 1;
+            if (x & 0x100) x ^= 0x11D;
+        }
+        for (size_t i = 255; i < exp.size(); ++i) exp[i] = exp[i - 255];
+    }
+    uint8_t timesAlpha(uint8_t v) const { return v ? exp[size_t(log[v] + 1)] : 0; }
+    uint8_t divide(uint8_t a, uint8_t b) const {  // b != 0
+        return a ? exp[size_t(log[a] - log[b] + 255)] : 0;
+    }
+};
+
+const Field& field() {
+    static const Field f;
+    return f;
+}
+
+// Byte offsets (from byte 12) of codeword `word` of P or Q: the data elements, then the
+// two parity bytes. P has 24 + 2 elements, Q 43 + 2.
+struct Code {
+    int words, dataLength;
+    int position(int word, int element) const {
+        if (words == kPColumns) return word + kPColumns * element;  // parity rows 24, 25 follow
+        if (element < kQLength)
+            return ((word >> 1) * kPColumns + (word & 1) + 88 * element) % kDiagonalSpan;
+        return kDiagonalSpan + word + kQDiagonals * (element - kQLength);
+    }
+};
+constexpr Code kP{kPColumns, kPRows};
+constexpr Code kQ{kQDiagonals, kQLength};
+
+// Parity (p0, p1) such that both checks hold: the plain sum of the codeword is zero and
+// the sum of element j weighted by alpha^(n-1-j) is zero (n = data length + 2).
+void encode(uint8_t* area, const Code& code) {
+    const Field& f = field();
+    for (int w = 0; w < code.words; ++w) {
+        uint8_t weighted = 0, sum = 0;
+        for (int e = 0; e < code.dataLength; ++e) {
+            const uint8_t v = area[code.position(w, e)];
+            weighted = f.timesAlpha(uint8_t(weighted ^ v));
+            sum ^= v;
+        }
+        // weighted = sum of d_i alpha^(k-i). The two checks give p1 = sum + p0 and
+        // (1 + alpha) p0 = alpha weighted + sum.
+        const uint8_t p0 = f.divide(uint8_t(f.timesAlpha(weighted) ^ sum), 3);  // 3 = 1 + alpha
+        area[code.position(w, code.dataLength)] = p0;
+        area[code.position(w, code.dataLength + 1)] = uint8_t(p0 ^ sum);
+    }
+}
+
+int correct(uint8_t* area, const Code& code) {
+    const Field& f = field();
+    const int n = code.dataLength + 2;
+    int changed = 0;
+    for (int w = 0; w < code.words; ++w) {
+        uint8_t s0 = 0, s1 = 0;
+        for (int e = 0; e < n; ++e) {
+            const uint8_t v = area[code.position(w, e)];
+            s1 = f.timesAlpha(s1) ^ v;  // Horner: element e ends up weighted alpha^(n-1-e)
+            s0 ^= v;
+        }
+        if (s0 == 0 || s1 == 0) continue;  // clean, or more than one error: leave it
+        const int distance = f.log[f.divide(s1, s0)];  // = n-1-e of the one wrong element
+        if (distance >= n) continue;
+        area[code.position(w, n - 1 - distance)] ^= s0;
+        ++changed;
+    }
+    return changed;
+}
+
+// Runs `step` over bytes 12..2351 with the header cleared when Mode 2 asks for it.
+template <typename Step>
+auto withHeaderRule(uint8_t* sector, bool zeroHeader, Step step) {
+    uint8_t header[kHeaderSize];
+    if (zeroHeader) {
+        std::memcpy(header, sector + kFirstProtected, kHeaderSize);
+        std::memset(sector + kFirstProtected, 0, kHeaderSize);
+    }
+    auto result = step(sector + kFirstProtected);
+    if (zeroHeader) std::memcpy(sector + kFirstProtected, header, kHeaderSize);
+    return result;
+}
+
+}  // namespace
+
+void encodeEcc(uint8_t* sector, bool zeroHeader) {
+    withHeaderRule(sector, zeroHeader, [](uint8_t* area) {
+        encode(area, kP);  // Q covers the P parity, so P comes first
+        encode(area, kQ);
+        return 0;
+    });
+}
+
+int repairWithEcc(uint8_t* sector, bool zeroHeader) {
+    return withHeaderRule(sector, zeroHeader, [](uint8_t* area) {
+        constexpr int kMaxRounds = 4;
+        int total = 0;
+        for (int round = 0; round < kMaxRounds; ++round) {
+            const int changed = correct(area, kP) + correct(area, kQ);
+            if (changed == 0) break;
+            total += changed;
+        }
+        return total;
+    });
+}
+
+}  // namespace velmora

@@ -1,0 +1,181 @@
+#include "converter/sectors/sector.h"
+
+#include <cstring>
+
+#include "converter/sectors/ecc.h"
+#include "converter/sectors/edc.h"
+
+namespace velmora {
+namespace {
+
+constexpr uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr int kModeByte = 15;
+constexpr int kSubmode = 18, kSubmodeCopy = 22;
+constexpr uint8_t kForm2Bit = 0x20;
+
+// EDC coverage and position per kind (ECMA-130, CD-ROM XA).
+struct EdcSpan {
+    int begin, end;  // bytes [begin, end) are covered; the EDC follows at `end`
+};
+constexpr EdcSpan kMode1Edc{0, 2064};
+constexpr EdcSpan kForm1Edc{16, 2072};
+constexpr EdcSpan kForm2Edc{16, 2348};
+constexpr int kParityStart = 2076;  // P, then Q, to the end of the sector
+
+uint32_t storedEdc(const uint8_t* s, const EdcSpan& span) {
+    const uint8_t* p = s + span.end;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool edcMatches(const uint8_t* s, const EdcSpan& span) {
+    return edc(s + span.begin, size_t(span.end - span.begin)) == storedEdc(s, span);
+}
+
+void storeEdc(uint8_t* s, const EdcSpan& span) {
+    const uint32_t v = edc(s + span.begin, size_t(span.end - span.begin));
+    for (int i = 0; i < 4; ++i) s[span.end + i] = uint8_t(v >> (8 * i));
+}
+
+int fromBcd(uint8_t v) { return (v >> 4) > 9 || (v & 0xF) > 9 ? -1 : (v >> 4) * 10 + (v & 0xF); }
+uint8_t toBcd(int v) { return uint8_t((v / 10) << 4 | (v % 10)); }
+
+// Zeros where the EDC and the parity belong: an image that never had them.
+bool withoutEdcAndParity(const uint8_t* s, const EdcSpan& span) {
+    if (storedEdc(s, span) != 0) return false;
+    for (int i = kParityStart; i < kRawSectorSize; ++i)
+        if (s[i]) return false;
+    return true;
+}
+
+SectorHealth repair(uint8_t* s, const EdcSpan& span, bool zeroHeader) {
+    uint8_t original[kRawSectorSize];
+    std::memcpy(original, s, sizeof original);
+    if (repairWithEcc(s, zeroHeader) > 0 && edcMatches(s, span)) return SectorHealth::Repaired;
+    std::memcpy(s, original, sizeof original);
+    return SectorHealth::Damaged;
+}
+
+}  // namespace
+
+bool hasSync(const uint8_t* sector) { return std::memcmp(sector, kSync, kSyncSize) == 0; }
+
+std::optional<int64_t> headerAddress(const uint8_t* s) {
+    const int m = fromBcd(s[12]), sec = fromBcd(s[13]), f = fromBcd(s[14]);
+    if (m < 0 || sec < 0 || f < 0 || sec >= 60 || f >= 75) return std::nullopt;
+    return (int64_t(m) * 60 + sec) * 75 + f;
+}
+
+void writeSyncAndHeader(uint8_t* s, int64_t lba, uint8_t mode) {
+    std::memcpy(s, kSync, kSyncSize);
+    const int64_t a = lba + kPregapSectors;
+    s[12] = toBcd(int(a / 4500 % 100));
+    s[13] = toBcd(int(a / 75 % 60));
+    s[14] = toBcd(int(a % 75));
+    s[kModeByte] = mode;
+}
+
+SectorKind classify(const uint8_t* s) {
+    switch (s[kModeByte]) {
+        case 0: return SectorKind::Mode0;
+        case 1: return SectorKind::Mode1;
+        case 2: return (s[kSubmode] & kForm2Bit) ? SectorKind::Form2 : SectorKind::Form1;
+        default: return SectorKind::Unknown;
+    }
+}
+
+SectorHealth verifyAndRepair(uint8_t* s, SectorKind kind) {
+    switch (kind) {
+        case SectorKind::Mode0:
+            return SectorHealth::Intact;
+        case SectorKind::Mode1:
+            if (edcMatches(s, kMode1Edc)) return SectorHealth::Intact;
+            return withoutEdcAndParity(s, kMode1Edc) ? SectorHealth::Unchecked : repair(s, kMode1Edc, false);
+        case SectorKind::Form1:
+        case SectorKind::Form2: {
+            // The two subheader copies disagree about the form: a damaged subheader.
+            // Whichever form's EDC matches settles it.
+            const bool copiesAgree = ((s[kSubmode] ^ s[kSubmodeCopy]) & kForm2Bit) == 0;
+            const bool form2 = kind == SectorKind::Form2;
+            if (form2 ? storedEdc(s, kForm2Edc) == 0 || edcMatches(s, kForm2Edc)
+                      : edcMatches(s, kForm1Edc))
+                return SectorHealth::Intact;
+            if (!copiesAgree && (form2 ? edcMatches(s, kForm1Edc) : edcMatches(s, kForm2Edc)))
+                return SectorHealth::Intact;
+            if (form2) return SectorHealth::Damaged;
+            return withoutEdcAndParity(s, kForm1Edc) ? SectorHealth::Unchecked : repair(s, kForm1Edc, true);
+        }
+        case SectorKind::Unknown:
+            break;
+    }
+    // An unknown mode byte that the Mode 1 EDC vouches for is what was written; otherwise
+    // it may be the damage itself, which a Mode 1 repair corrects with the header.
+    if (edcMatches(s, kMode1Edc)) return SectorHealth::Intact;
+    return repair(s, kMode1Edc, false);
+}
+
+bool isFillRecord(const uint8_t* s) {
+    const uint8_t fill = s[16];
+    for (int i = 17; i < kRawSectorSize; ++i)
+        if (s[i] != fill) return false;
+    if (hasSync(s)) return true;
+    for (int i = 0; i < 16; ++i)
+        if (s[i] != fill) return false;
+    return true;
+}
+
+Inspection inspectRawSector(uint8_t* s) {
+    if (hasSync(s)) {
+        const SectorKind kind = classify(s);
+        const SectorHealth health = verifyAndRepair(s, kind);
+        if (health == SectorHealth::Repaired) return {classify(s), health};  // the mode byte may be what was fixed
+        if (health == SectorHealth::Damaged && isFillRecord(s)) return {kind, SectorHealth::Unreadable};
+        return {kind, health};
+    }
+    if (isFillRecord(s)) return {classify(s), SectorHealth::Unreadable};
+    // The sync is a constant: put it back and see whether the rest vouches for itself.
+    uint8_t sync[kSyncSize];
+    std::memcpy(sync, s, kSyncSize);
+    std::memcpy(s, kSync, kSyncSize);
+    const SectorHealth health = verifyAndRepair(s, classify(s));
+    if (health == SectorHealth::Intact || health == SectorHealth::Repaired) return {classify(s), SectorHealth::Repaired};
+    std::memcpy(s, sync, kSyncSize);
+    return {classify(s), SectorHealth::Damaged};
+}
+
+int userDataOffset(SectorKind kind) {
+    return kind == SectorKind::Form1 || kind == SectorKind::Form2 ? 24 : 16;
+}
+
+void sealSector(uint8_t* s, SectorKind kind) {
+    switch (kind) {
+        case SectorKind::Mode1:
+            storeEdc(s, kMode1Edc);
+            std::memset(s + 2068, 0, 8);
+            encodeEcc(s, false);
+            break;
+        case SectorKind::Form1:
+            storeEdc(s, kForm1Edc);
+            encodeEcc(s, true);
+            break;
+        case SectorKind::Form2:
+            storeEdc(s, kForm2Edc);
+            break;
+        case SectorKind::Mode0:
+        case SectorKind::Unknown:
+            break;
+    }
+}
+
+const char* describe(SectorKind kind) {
+    switch (kind) {
+        case SectorKind::Mode0: return "Mode 0";
+        case SectorKind::Mode1: return "Mode 1";
+        case SectorKind::Form1: return "Mode 2 Form 1";
+        case SectorKind::Form2: return "Mode 2 Form 2";
+        case SectorKind::Unknown: break;
+    }
+    return "unknown mode";
+}
+
+}  // namespace velmora

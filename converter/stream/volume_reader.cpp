@@ -1,0 +1,64 @@
+#include "converter/stream/volume_reader.h"
+
+#include <cstring>
+
+#include "converter/sectors/sector.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kAddressHops = 8;  // a shift is found in one hop; more means a tangle
+constexpr int k2336DataInRaw = 16;  // a 2336-byte sector is a raw one from byte 16 on
+
+}  // namespace
+
+bool ImageVolume::read(uint32_t block, uint8_t* out) {
+    if (block < trackStart_) {
+        if (block >= copiedBlocks_) {
+            std::memset(out, 0, kCookedSectorSize);
+            return true;
+        }
+        return userBytes(plan_.layout.firstLba + int64_t(block), out);
+    }
+    return userBytes(plan_.layout.firstLba + int64_t(block - trackStart_), out);
+}
+
+// Sector `index` of the track as the image stores it, in the raw form where it has one.
+bool ImageVolume::readTrackSector(int64_t index, uint8_t* sector) {
+    const Layout& layout = plan_.layout;
+    const uint64_t skipped = layout.start / uint64_t(layout.sectorSize);
+    if (index < 0 || (plan_.trackSectors && uint64_t(index) + skipped >= *plan_.trackSectors)) return false;
+    const uint64_t at = plan_.trackOffset + layout.start + uint64_t(index) * uint64_t(layout.sectorSize);
+    const size_t size = layout.sectorSize == 2336 ? 2336 : (layout.raw ? kRawSectorSize : kCookedSectorSize);
+    uint8_t* into = layout.sectorSize == 2336 ? sector + k2336DataInRaw : sector;
+    if (layout.sectorSize == 2336) writeSyncAndHeader(sector, layout.firstLba + index, 2);
+    return source_.seek(at) && source_.read(into, size) == int64_t(size);
+}
+
+bool ImageVolume::userBytes(int64_t lba, uint8_t* out) {
+    const Layout& layout = plan_.layout;
+    uint8_t sector[kRawSectorSize];
+    int64_t index = lba - layout.firstLba;
+    for (int hop = 0; hop < kAddressHops; ++hop) {
+        if (!readTrackSector(index, sector)) {
+            std::memset(out, 0, kCookedSectorSize);  // past the track's end: the check says what is missing
+            return true;
+        }
+        if (!layout.raw && layout.sectorSize != 2336) {
+            std::memcpy(out, sector, kCookedSectorSize);
+            return true;
+        }
+        const Inspection found = inspectRawSector(sector);
+        if (found.health == SectorHealth::Unreadable) break;
+        const std::optional<int64_t> header = layout.sectorSize == 2336 ? std::nullopt : headerAddress(sector);
+        if (!header || *header - kPregapSectors == lba || found.health == SectorHealth::Damaged) {
+            std::memcpy(out, sector + userDataOffset(found.kind), kCookedSectorSize);
+            return true;
+        }
+        index += lba - (*header - kPregapSectors);
+    }
+    std::memset(out, 0, kCookedSectorSize);  // a hole in the ISO image: unreadable or missing
+    return true;
+}
+
+}  // namespace velmora
