@@ -11,8 +11,9 @@ set(velmora_core_sources
   cue/extents.cpp cue/files.cpp cue/sheet.cpp cue/text.cpp
   formats/ccd.cpp formats/cdi.cpp formats/ecm.cpp formats/image_source.cpp formats/mds.cpp formats/nrg.cpp formats/track_list.cpp formats/wave.cpp
   sectors/ecc.cpp sectors/edc.cpp sectors/sector.cpp sectors/sector_set.cpp
-  iso/iso_check.cpp
-  platform/paths.cpp platform/platform.cpp)
+  iso/descriptor.cpp iso/iso_check.cpp
+  platform/paths.cpp platform/platform.cpp
+  wording.cpp)
 if(WIN32)
   list(APPEND velmora_core_sources platform/windows.cpp)
 else()

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "converter/iso/iso_check.h"
+#include "converter/plan/source_plan.h"
 #include "converter/platform/platform.h"
 #include "converter/stream/sector_stream.h"
-#include "converter/plan/source_plan.h"
 #include "fuzz/temp_files.h"
 
 namespace {

@@ -4,18 +4,20 @@
 #include <exception>
 #include <optional>
 
-#include "converter/commands/check.h"
 #include "converter/cli/console_hold.h"
-#include "converter/commands/convert.h"
-#include "converter/exit_code.h"
 #include "converter/cli/options.h"
+#include "converter/commands/check.h"
+#include "converter/commands/convert.h"
+#include "converter/commands/extract.h"
+#include "converter/commands/output_guard.h"
+#include "converter/commands/tracks.h"
+#include "converter/exit_code.h"
 #include "converter/platform/paths.h"
 #include "converter/platform/platform.h"
+#include "converter/report/json.h"
 #include "converter/report/progress.h"
 #include "converter/report/verdict.h"
-#include "converter/report/json.h"
-#include "converter/commands/tracks.h"
-#include "converter/commands/extract.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
@@ -110,7 +112,7 @@ std::string misuse(const CommandLine& c) {
     if (c.cue.kind != CueChoice::Kind::Beside)
         for (const std::string& input : c.paths)
             if (paths::equalsIgnoreCase(paths::extensionOf(input), ".cue") && (&input == &c.paths[0] || c.check || c.toFolder))
-                return paths::quoted(input) +
+                return quoted(input) +
                        " is a cue sheet itself: --cue and --no-cue go with the image file it describes";
     if (c.check || c.toFolder) return c.paths.empty() ? "give an INPUT image" : "";
     if (c.paths.size() != 2) return c.paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments";
@@ -179,7 +181,7 @@ Conversion refused(const Job& job, const Conversion& earlier, std::FILE* out) {
     r.input = job.input;
     r.output = job.output;
     r.code = ExitCode::OutputFailed;
-    r.error = paths::quoted(job.output) + " holds the image of " + paths::quoted(earlier.input) +
+    r.error = quoted(job.output) + " holds the image of " + quoted(earlier.input) +
               " from this run; it was kept as it was. Convert this one on its own, into another name.";
     os::print(out, "%s\n", verdictLine(r).c_str());
     return r;
@@ -190,9 +192,9 @@ std::string reportClash(const std::string& report, const std::vector<Job>& jobs)
     if (const auto refusal = reportRefusal(report)) return "--report: " + *refusal;
     for (const Job& job : jobs) {
         if (job.output == report)
-            return "--report names " + paths::quoted(report) + ", the ISO image's file: give it a name of its own.";
+            return "--report names " + quoted(report) + ", the ISO image's file: give it a name of its own.";
         if (os::sameFile(job.input, report) == true)
-            return "--report names " + paths::quoted(report) + ", which is INPUT: give the report a name of its own.";
+            return "--report names " + quoted(report) + ", which is INPUT: give the report a name of its own.";
     }
     return "";
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/stream/sector_stream.h"
 #include "converter/plan/source_plan.h"
+#include "converter/stream/sector_stream.h"
 
 namespace velmora {
 

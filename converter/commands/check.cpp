@@ -1,7 +1,8 @@
 #include "converter/commands/check.h"
 
-#include "converter/stream/volume_reader.h"
 #include "converter/platform/paths.h"
+#include "converter/stream/volume_reader.h"
+#include "converter/wording.h"
 
 namespace velmora {
 
@@ -18,7 +19,7 @@ Conversion checkImage(const std::string& input, const ConvertOptions& options) {
     ImageSource source;  // read as a conversion to an ISO image reads it
     if (!source.open(c.plan.imagePath, ecm::Rebuild::DataOnly)) {
         c.code = ExitCode::InputUnusable;
-        c.error = "cannot open " + paths::quoted(c.plan.imagePath) + " for reading: " + source.error() + ".";
+        c.error = "cannot open " + quoted(c.plan.imagePath) + " for reading: " + source.error() + ".";
         return c;
     }
     // What a conversion would write, counted and dropped.

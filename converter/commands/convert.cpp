@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "converter/iso/iso_check.h"
 #include "converter/commands/output_guard.h"
+#include "converter/iso/iso_check.h"
 #include "converter/platform/paths.h"
-#include "converter/sectors/sector.h"
 #include "converter/platform/platform.h"
+#include "converter/sectors/sector.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
 
-using paths::quoted;
 
 Conversion& fail(Conversion& c, ExitCode code, std::string text) {
     c.code = code;

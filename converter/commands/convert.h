@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/exit_code.h"
-#include "converter/iso/iso_check.h"
-#include "converter/stream/sector_stream.h"
 #include "converter/plan/source_plan.h"
+#include "converter/report/findings.h"
+#include "converter/stream/sector_stream.h"
 
 namespace velmora {
 
@@ -37,19 +36,6 @@ struct ConvertOptions {
     std::optional<int> track;  // --track N: this data track instead of the one with the volume
     // Fault injection for tests: the write that would pass this many bytes fails.
     std::optional<uint64_t> failWritesAfterBytes;
-};
-
-struct Conversion {
-    ExitCode code = ExitCode::Ok;
-    std::string error;  // on failure: what went wrong, naming the file and what to do
-    std::string input, output;
-    SourcePlan plan;
-    StreamStats stats;
-    SectorForm form = SectorForm::Cooked;
-    IsoCheck iso;  // of the volume in the output, whatever its form
-    // The track belongs to a later session: the output holds empty blocks before it and
-    // a copy of its first blocks (system area, volume descriptors) at the start.
-    bool relocatedStart = false;
 };
 
 Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options);

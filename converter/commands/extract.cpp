@@ -6,14 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "converter/commands/output_guard.h"
 #include "converter/formats/image_source.h"
 #include "converter/iso/iso_check.h"
-#include "converter/commands/output_guard.h"
+#include "converter/plan/source_plan.h"
 #include "converter/platform/paths.h"
 #include "converter/platform/platform.h"
 #include "converter/report/verdict.h"
 #include "converter/sectors/sector.h"
-#include "converter/plan/source_plan.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
@@ -21,7 +22,6 @@ namespace {
 constexpr size_t kChunkSectors = 64;
 constexpr int kHeaderlessIn2336 = 16;  // a 2336-byte sector is a raw one from byte 16 on
 
-using paths::quoted;
 
 // A stretch of the disc's sectors in one file, `sectors` of them from `firstLba` on.
 struct Region {

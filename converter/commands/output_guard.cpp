@@ -2,13 +2,14 @@
 
 #include "converter/platform/paths.h"
 #include "converter/report/verdict.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr const char* kReportNoun = "the report";
 
-using paths::quoted;
 
 // Where the image goes (OUTPUT, or the file its link leads to), or why it may not go there.
 // `what` names the file in the advice: "the ISO image", "the report".
@@ -116,8 +117,8 @@ std::string OutputGuard::cleanUp() {
 }
 
 std::string writeThroughGuard(const std::string& input, const std::string& output,
-                              const std::function<std::string(os::OutputFile&)>& fill) {
-    OutputGuard guard(input, output);
+                              const std::function<std::string(os::OutputFile&)>& fill, const std::string& what) {
+    OutputGuard guard(input, output, what);
     if (const auto refusal = guard.refusal()) return *refusal;
     guard.arm();
     std::string failed;
@@ -134,6 +135,20 @@ std::string writeThroughGuard(const std::string& input, const std::string& outpu
     if (failed.empty())
         if (const auto failure = guard.replaceOutput()) failed = *failure;
     if (!failed.empty()) failed += guard.cleanUp();
+    return failed;
+}
+
+std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path, kReportNoun).refusal(); }
+
+std::optional<std::string> writeReport(const std::string& path, const std::string& text) {
+    const std::string failed = writeThroughGuard(
+        path, path,
+        [&](os::OutputFile& file) -> std::string {
+            if (file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return "";
+            return "cannot write the report " + quoted(path) + ": " + file.error() + ". Free some space or choose another disk.";
+        },
+        kReportNoun);
+    if (failed.empty()) return std::nullopt;
     return failed;
 }
 

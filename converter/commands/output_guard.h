@@ -59,8 +59,17 @@ private:
 
 // Writes `output` (beside an image read from `input`) with `fill`, which writes the
 // temporary file and returns "" or what went wrong, under the contract above. Returns ""
-// or the message, with what became of an earlier file there.
+// or the message, with what became of an earlier file there. `what` names OUTPUT in
+// refusals.
 std::string writeThroughGuard(const std::string& input, const std::string& output,
-                              const std::function<std::string(os::OutputFile&)>& fill);
+                              const std::function<std::string(os::OutputFile&)>& fill,
+                              const std::string& what = "the ISO image");
+
+// --report FILE: why `path` may not take the report (naming it and what to do), or nullopt.
+std::optional<std::string> reportRefusal(const std::string& path);
+
+// Writes the report `text` to `path` under the contract above. The message on failure,
+// else nullopt.
+std::optional<std::string> writeReport(const std::string& path, const std::string& text);
 
 }  // namespace velmora

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "converter/commands/convert.h"
+#include "converter/commands/output_guard.h"
 #include "converter/cue/text.h"
 #include "converter/formats/image_source.h"
-#include "converter/commands/output_guard.h"
+#include "converter/formats/wave.h"
 #include "converter/platform/paths.h"
 #include "converter/platform/platform.h"
 #include "converter/report/progress.h"
 #include "converter/report/verdict.h"
-#include "converter/formats/wave.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
@@ -22,9 +23,6 @@ constexpr int kAudioFrameBytes = 2352;   // one sector of CD audio: 588 stereo 1
 constexpr size_t kAudioChunkSectors = 256;
 
 using cue::text::formatMsf;
-using cue::text::minutesAndSeconds;
-using cue::text::twoDigits;
-using paths::quoted;
 
 // Where an audio track's file comes from: `sectors` from byte `first`, its INDEX 01
 // `index01` sectors in.

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "converter/stream/sector_stream.h"
 #include "converter/plan/source_plan.h"
+#include "converter/stream/sector_stream.h"
 
 namespace velmora {
 

@@ -11,12 +11,13 @@
 
 #include "converter/cue/sheet.h"
 #include "converter/cue/text.h"
+#include "converter/wording.h"
 
 namespace velmora::cue {
 
 namespace {
 
-std::string trackName(const Track& track) { return text::twoDigits(track.number); }
+std::string trackName(const Track& track) { return twoDigits(track.number); }
 
 const Index* findIndex(const Track& track, int number) {
     for (const auto& index : track.indexes) {
@@ -71,7 +72,7 @@ LayoutResult layoutTracks(const Sheet& sheet, const std::vector<uint64_t>& fileS
             }
             const uint64_t at = startBytes + static_cast<uint64_t>(index.frames - first.frames) * size;
             if (at >= fileSize) {
-                return failure(index.line, "INDEX " + text::twoDigits(index.number) + " of track " + trackName(track) +
+                return failure(index.line, "INDEX " + twoDigits(index.number) + " of track " + trackName(track) +
                                                " at " + text::formatMsf(index.frames) +
                                                " lies beyond the end of FILE '" + text::shown(file.name) + "' (" +
                                                std::to_string(fileSize) + " bytes)");

@@ -6,6 +6,7 @@
 
 #include "converter/cue/text.h"
 #include "converter/platform/paths.h"
+#include "converter/wording.h"
 
 namespace velmora::cue {
 
@@ -14,7 +15,6 @@ namespace {
 using paths::equalsIgnoreCase;
 using text::shown;
 using text::Token;
-using text::twoDigits;
 
 struct TypeInfo {
     const char* name;

@@ -1,5 +1,7 @@
 #include "converter/cue/text.h"
 
+#include "converter/wording.h"
+
 namespace velmora::cue::text {
 
 namespace {
@@ -155,14 +157,6 @@ std::string formatMsf(uint64_t frames) {
     const uint64_t s = frames / 75 % 60;
     const uint64_t m = frames / 75 / 60;
     return twoDigits(int64_t(m)) + ":" + twoDigits(int64_t(s)) + ":" + twoDigits(int64_t(f));
-}
-
-std::string twoDigits(int64_t n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
-
-std::string minutesAndSeconds(uint64_t sectors) {
-    const uint64_t seconds = sectors / 75;
-    const uint64_t s = seconds % 60;
-    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
 std::string shown(std::string_view s) {

@@ -52,12 +52,6 @@ std::optional<uint32_t> parseMsf(std::string_view s, std::string& why);
 // MSF text of a frame count, e.g. 150 -> "00:02:00".
 std::string formatMsf(uint64_t frames);
 
-// A track or INDEX number as cue sheets write it: 7 -> "07".
-std::string twoDigits(int64_t n);
-
-// "2:04": how long `sectors` of CD audio play (75 a second).
-std::string minutesAndSeconds(uint64_t sectors);
-
 // A token as shown in a message: control bytes replaced, long ones cut short.
 std::string shown(std::string_view s);
 

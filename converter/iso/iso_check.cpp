@@ -4,7 +4,7 @@
 #include <cstring>
 #include <deque>
 
-#include "converter/plan/sector_layout.h"
+#include "converter/iso/descriptor.h"
 
 namespace velmora {
 namespace {

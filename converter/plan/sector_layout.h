@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "converter/iso/descriptor.h"
+
 namespace velmora {
 
 // Enough for sector 16 after a 150-sector pregap at 2448 bytes a sector, and for the
@@ -15,8 +17,6 @@ constexpr size_t kDetectionBytes = 4u << 20;
 // sector and its 2048 bytes of descriptor lie within the first 408 KiB.
 constexpr size_t kQuickDetectionBytes = 512u << 10;
 static_assert(kQuickDetectionBytes >= (150 + 16) * 2448 + 24 + 2048, "the quick look misses sector 16");
-
-enum class FileSystemMark { Iso9660, UdfOnly, None };
 
 struct Layout {
     int sectorSize = 0;   // bytes per sector in the file: 2048, 2336, 2352 or 2448
@@ -58,11 +58,5 @@ struct Detection {
 // `head` holds the first bytes of the file (at most kDetectionBytes are looked at),
 // `fileSize` its full size.
 Detection detectLayout(const uint8_t* head, size_t headSize, uint64_t fileSize);
-
-// The mark of a 2048-byte volume descriptor: "CD001" or a UDF recognition sequence.
-FileSystemMark descriptorMark(const uint8_t* descriptor);
-
-// The volume identifier of a primary volume descriptor (bytes 40 to 71), unpadded.
-std::string volumeLabel(const uint8_t* descriptor);
 
 }  // namespace velmora

@@ -4,32 +4,27 @@
 #include <functional>
 #include <vector>
 
-#include "converter/plan/foreign_formats.h"
 #include "converter/cue/sheet.h"
 #include "converter/cue/text.h"
-#include "converter/formats/track_list.h"
 #include "converter/formats/ccd.h"
 #include "converter/formats/cdi.h"
+#include "converter/formats/image_source.h"
 #include "converter/formats/mds.h"
 #include "converter/formats/nrg.h"
-#include "converter/formats/image_source.h"
+#include "converter/formats/track_list.h"
+#include "converter/formats/wave.h"
+#include "converter/plan/foreign_formats.h"
+#include "converter/plan/sync_scan.h"
 #include "converter/platform/paths.h"
 #include "converter/platform/platform.h"
 #include "converter/report/verdict.h"
-#include "converter/plan/sync_scan.h"
-#include "converter/formats/wave.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
 
 constexpr uint64_t kAudioFrameBytes = 2352;
 
-using cue::text::minutesAndSeconds;
-using cue::text::twoDigits;
-using paths::quoted;
-
-// A limit in messages: "1 MiB".
-std::string mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 PlanResult failure(ExitCode code, std::string text) {
     PlanResult r;

@@ -47,6 +47,4 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
-
 }  // namespace velmora::paths

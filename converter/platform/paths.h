@@ -13,7 +13,4 @@ std::string extensionOf(const std::string& path);  // ".cue", as written; "" whe
 std::string join(const std::string& folder, const std::string& name);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);  // ASCII letters only
 
-// A name as the messages show it: 'game.cue'.
-std::string quoted(const std::string& name);
-
 }  // namespace velmora::paths

@@ -3,6 +3,7 @@
 #include "converter/cue/text.h"
 #include "converter/platform/paths.h"
 #include "converter/sectors/sector.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
@@ -39,7 +40,7 @@ std::optional<std::string> cueDisagreement(const SourcePlan& plan, const std::ar
     if (plan.layout.raw && found != Mode::Unknown) data += found == Mode::Mode1 ? ", Mode 1" : ", Mode 2";
     if (declared == Mode::Audio) data += " sectors with sync and headers";
     const int track = plan.declared->number;
-    return paths::quoted(plan.cuePath) + " says TRACK " + cue::text::twoDigits(track) + " " + cue::name(type) +
+    return quoted(plan.cuePath) + " says TRACK " + twoDigits(track) + " " + cue::name(type) +
            ", but the data is " + data + ": following the data";
 }
 

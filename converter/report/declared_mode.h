@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "converter/sectors/sector.h"
 #include "converter/plan/source_plan.h"
+#include "converter/sectors/sector.h"
 
 namespace velmora {
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "converter/commands/output_guard.h"
 #include "converter/platform/paths.h"
 #include "converter/report/verdict.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
@@ -12,7 +12,6 @@ namespace {
 using Json = nlohmann::ordered_json;  // keys in the order written here, as documented
 
 constexpr int kForm2PayloadBytes = 2324;
-constexpr const char* kReportNoun = "the report";
 
 const char* verdictName(Verdict v) { return v == Verdict::Ok ? "OK" : v == Verdict::Warn ? "WARN" : "FAIL"; }
 
@@ -174,19 +173,6 @@ std::string reportJson(const std::vector<ReportedImage>& images, int exitCode) {
                            {"exit_code", exitCode}};
     // Names from cue sheets need not be UTF-8: such bytes are replaced, not refused.
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path, kReportNoun).refusal(); }
-
-std::optional<std::string> writeReport(const std::string& path, const std::string& text) {
-    OutputGuard guard(path, path, kReportNoun);
-    if (auto refusal = guard.refusal()) return refusal;
-    os::OutputFile file;
-    if (auto failure = guard.createTemporary(file)) return failure;
-    if (!file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) || !file.close())
-        return "cannot write the report " + paths::quoted(path) + ": " + file.error() +
-               ". Free some space or choose another disk.";
-    return guard.replaceOutput();
 }
 
 }  // namespace velmora

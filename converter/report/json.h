@@ -1,12 +1,12 @@
 // --report FILE: every finding of a run as one JSON document, complete where the console's
-// lists stop after a few (the README shows its form with an example).
+// lists stop after a few (docs/report-format.md shows its form with an example).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "converter/commands/convert.h"
+#include "converter/report/findings.h"
 
 namespace velmora {
 
@@ -20,12 +20,5 @@ struct ReportedImage {
 
 // The document for the images of one run, which ended with `exitCode`.
 std::string reportJson(const std::vector<ReportedImage>& images, int exitCode);
-
-// Why `path` may not take the report (naming it and what to do), or nullopt.
-std::optional<std::string> reportRefusal(const std::string& path);
-
-// Writes `text` to `path` as OUTPUT is written: into a temporary file beside it that
-// replaces it only when complete. The message on failure, else nullopt.
-std::optional<std::string> writeReport(const std::string& path, const std::string& text);
 
 }  // namespace velmora

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "converter/report/declared_mode.h"
 #include "converter/cue/text.h"
 #include "converter/platform/paths.h"
 #include "converter/platform/platform.h"
+#include "converter/report/declared_mode.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
 
-using cue::text::minutesAndSeconds;
 
 constexpr size_t kListedInline = 20;  // LBAs and file names per line, then "and N more"
 constexpr int kForm2LostBytes = 2324 - kCookedSectorSize;
@@ -139,15 +139,6 @@ Holder holderAt(const Conversion& c, int64_t lba) {
     if (!block) return {};
     if (const IsoFile* f = fileAt(c.iso, *block)) return {f, nullptr};
     return {nullptr, structureAt(c.iso, *block)};
-}
-
-std::string withThousands(uint64_t n) {
-    std::string digits = std::to_string(n), s;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) s += ',';
-        s += digits[i];
-    }
-    return s;
 }
 
 std::string listed(const std::vector<std::string>& names) {

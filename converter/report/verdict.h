@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/commands/convert.h"
+#include "converter/report/findings.h"
 
 namespace velmora {
 
@@ -22,7 +22,6 @@ enum class Verdict { Ok, Warn, Fail };
 // What the verdict line starts with.
 Verdict verdictOf(const Conversion& c);
 
-std::string withThousands(uint64_t n);
 // "a, b, c": the first 20 of `names`, then "and N more".
 std::string listed(const std::vector<std::string>& names);
 

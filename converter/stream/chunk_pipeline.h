@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/stream/access_trial.h"
 #include "converter/formats/image_source.h"
+#include "converter/stream/access_trial.h"
 
 namespace velmora {
 

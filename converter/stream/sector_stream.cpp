@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "converter/stream/chunk_pipeline.h"
 #include "converter/platform/paths.h"
+#include "converter/stream/chunk_pipeline.h"
 #include "converter/stream/sector_placement.h"
+#include "converter/wording.h"
 
 namespace velmora {
 namespace {
@@ -205,7 +206,7 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     found.listLimit = stats.listLimit;
     if (!plan.trackSectors) found.partialBytes = available % stride;
     if (!input.seek(begin))
-        return StreamFailure{ExitCode::InputUnusable, "cannot read " + paths::quoted(plan.imagePath) + ": " + input.error() + "."};
+        return StreamFailure{ExitCode::InputUnusable, "cannot read " + quoted(plan.imagePath) + ": " + input.error() + "."};
 
     bufferSectors = std::max<size_t>(bufferSectors, 1);
     const uint64_t totalBytes = sectors * stride;
@@ -231,9 +232,9 @@ std::optional<StreamFailure> streamSectors(ImageSource& input, const SourcePlan&
     };
     pipeline.run(check, [&](const ChunkPipeline::Chunk& chunk) {
         if (chunk.failed)
-            return stop(ExitCode::InputUnusable, "cannot read " + paths::quoted(plan.imagePath) + ": " + pipeline.error() + ".");
+            return stop(ExitCode::InputUnusable, "cannot read " + quoted(plan.imagePath) + ": " + pipeline.error() + ".");
         if (chunk.truncated) {
-            return stop(ExitCode::InputChanged, paths::quoted(plan.imagePath) + " became shorter while it was read (" +
+            return stop(ExitCode::InputChanged, quoted(plan.imagePath) + " became shorter while it was read (" +
                                                     std::to_string(input.size()) + " bytes now, " +
                                                     std::to_string(begin + totalBytes) +
                                                     " expected): leave the image alone until the conversion ends, then try again.");

@@ -11,10 +11,10 @@
 
 #include "converter/exit_code.h"
 #include "converter/formats/image_source.h"
+#include "converter/plan/source_plan.h"
 #include "converter/platform/platform.h"
 #include "converter/sectors/sector.h"
 #include "converter/sectors/sector_set.h"
-#include "converter/plan/source_plan.h"
 
 namespace velmora {
 

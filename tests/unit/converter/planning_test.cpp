@@ -9,9 +9,9 @@
 
 #include "converter/commands/check.h"
 #include "converter/commands/convert.h"
-#include "converter/report/verdict.h"
-#include "converter/plan/sync_scan.h"
 #include "converter/formats/wave.h"
+#include "converter/plan/sync_scan.h"
+#include "converter/report/verdict.h"
 #include "test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"

@@ -8,6 +8,7 @@
 
 #include "converter/cue/text.h"
 #include "converter/report/verdict.h"
+#include "converter/wording.h"
 #include "test_support.h"
 
 namespace velmora {
@@ -248,10 +249,10 @@ TEST(Report, ThousandsAreGroupedInThrees) {
 TEST(Report, TimesAndTrackNumbersAreWrittenAsOnADisc) {
     const std::vector<std::pair<uint64_t, std::string>> lengths{
         {0, "0:00"}, {74, "0:00"}, {75, "0:01"}, {4499, "0:59"}, {4500, "1:00"}, {9300, "2:04"}, {450000, "100:00"}};
-    for (const auto& [sectors, written] : lengths) EXPECT_EQ(cue::text::minutesAndSeconds(sectors), written) << sectors;
+    for (const auto& [sectors, written] : lengths) EXPECT_EQ(minutesAndSeconds(sectors), written) << sectors;
     const std::vector<std::pair<int, std::string>> numbers{{0, "00"},  {7, "07"},    {10, "10"},
                                                            {99, "99"}, {100, "100"}, {-1, "-1"}};
-    for (const auto& [number, written] : numbers) EXPECT_EQ(cue::text::twoDigits(number), written) << number;
+    for (const auto& [number, written] : numbers) EXPECT_EQ(twoDigits(number), written) << number;
     const std::vector<std::pair<uint64_t, std::string>> times{{0, "00:00:00"},      {150, "00:02:00"},
                                                               {4574, "01:00:74"},   {4575, "01:01:00"},
                                                               {449999, "99:59:74"}, {450000, "100:00:00"}};

@@ -1,0 +1,27 @@
+// What one conversion or check found: the plan it read by, the sectors' tally, the ISO
+// check of the volume written, and how it ended. The commands fill it; the report reads it.
+#pragma once
+
+#include <string>
+
+#include "converter/exit_code.h"
+#include "converter/iso/iso_check.h"
+#include "converter/plan/source_plan.h"
+#include "converter/stream/sector_stream.h"
+
+namespace velmora {
+
+struct Conversion {
+    ExitCode code = ExitCode::Ok;
+    std::string error;  // on failure: what went wrong, naming the file and what to do
+    std::string input, output;
+    SourcePlan plan;
+    StreamStats stats;
+    SectorForm form = SectorForm::Cooked;
+    IsoCheck iso;  // of the volume in the output, whatever its form
+    // The track belongs to a later session: the output holds empty blocks before it and
+    // a copy of its first blocks (system area, volume descriptors) at the start.
+    bool relocatedStart = false;
+};
+
+}  // namespace velmora
