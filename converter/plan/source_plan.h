@@ -1,6 +1,7 @@
 // What to read: the file that holds the data track, where the track lies in it, and what
 // else the disc holds. From a cue sheet (given as INPUT or found beside it) when there is
-// one, else from the content of INPUT alone.
+// one, else from the content of INPUT alone. The way is chosen in route.cpp; from_cue,
+// from_track_list and choose_track are its steps, look.cpp their first look at a file.
 #pragma once
 
 #include <cstdint>

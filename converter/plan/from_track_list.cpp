@@ -1,0 +1,158 @@
+#include "converter/plan/from_track_list.h"
+
+#include "converter/formats/ccd.h"
+#include "converter/formats/cdi.h"
+#include "converter/formats/mds.h"
+#include "converter/formats/nrg.h"
+#include "converter/plan/choose_track.h"
+#include "converter/plan/failure.h"
+#include "converter/platform/paths.h"
+#include "converter/platform/platform.h"
+#include "converter/wording.h"
+
+namespace velmora {
+namespace {
+
+// Enough of a descriptor's start to recognise it.
+constexpr size_t kRecogniseBytes = 64;
+
+// A descriptor that could not be read: the format named, and why.
+PlanResult unreadableDescriptor(const std::string& path, const std::string& format, const std::string& why,
+                                std::vector<std::string> inputs = {}) {
+    return failure(ExitCode::NotAnImage, inputs, quoted(path) + " is a " + format + " image, but " + why +
+                                                     ": it cannot be converted; make it again from the disc.");
+}
+
+// A descriptor file that could not be read whole within `limit` bytes.
+PlanResult unreadableDescriptor(const std::string& path, const std::string& format, size_t limit) {
+    return unreadableDescriptor(path, format, "it cannot be read or is over " + mebibytes(limit));
+}
+
+// Each format's plan from its descriptor at `path`, whose sample `s` it was recognised by.
+PlanResult planFromNrg(const std::string& path, const Sample& s, std::optional<int> wanted) {
+    const nrg::Footer footer = *nrg::findFooter(s.tail, s.tailSize, s.fileSize);
+    const std::string format = "Nero NRG (version " + std::to_string(footer.version) + ")";
+    const Description d = nrg::read(path, footer);
+    if (!d.image) return unreadableDescriptor(path, format, d.error);
+    PlanResult r;
+    r.plan.notes.push_back("tracks from the " + format + " chunk list");
+    return planFromTracks(path, format + " track list", *d.image, wanted, std::move(r));
+}
+
+PlanResult planFromCdi(const std::string& path, const Sample& s, std::optional<int> wanted) {
+    const cdi::Footer footer = *cdi::findFooter(s.tail, s.tailSize, s.fileSize);
+    const std::string format = "DiscJuggler CDI (version " + std::string(footer.version == 35 ? "3.5" : std::to_string(footer.version)) + ")";
+    const Description d = cdi::read(path, footer);
+    if (!d.image) return unreadableDescriptor(path, format, d.error);
+    PlanResult r;
+    r.plan.notes.push_back("tracks from the " + format + " descriptor");
+    return planFromTracks(path, format + " track list", *d.image, wanted, std::move(r));
+}
+
+PlanResult planFromMds(const std::string& mdsPath, const Sample&, std::optional<int> wanted) {
+    const std::string format = "Alcohol MDS";
+    const auto bytes = os::readSmallFile(mdsPath, mds::kMaxDescriptorBytes);
+    if (!bytes) return unreadableDescriptor(mdsPath, format, mds::kMaxDescriptorBytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    if (const int v = mds::version(data, bytes->size()); v != 1)
+        return failure(ExitCode::NotAnImage, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor of version " + std::to_string(v) +
+                                                            " (the kind that goes with an encrypted .mdx), which cannot be read here: "
+                                                            "save the image again as .mds/.mdf version 1 or as .cue/.bin, then convert that.");
+    const std::string named = mds::imageName(data, bytes->size());
+    std::optional<std::string> image;
+    if (named.empty() || named == "*.mdf") {
+        image = sibling(mdsPath, ".mdf");
+    } else {
+        const std::string folder = paths::folderOf(mdsPath);
+        for (const std::string& entry : os::listFolder(folder).files)
+            if (paths::equalsIgnoreCase(entry, paths::nameOf(named))) image = paths::join(folder, entry);
+    }
+    if (!image)
+        return failure(ExitCode::BadCue, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor, but its sectors, " +
+                                                        quoted(named.empty() || named == "*.mdf" ? paths::stemOf(mdsPath) + ".mdf" : named) +
+                                                        ", are not beside it: put the .mdf next to the .mds.");
+    Description d = mds::describe(data, bytes->size(), imageSize(*image));
+    if (!d.image) return unreadableDescriptor(mdsPath, format, d.error, {mdsPath, *image});
+    d.image->files = {*image};
+    PlanResult r;
+    r.inputs = {mdsPath, *image};
+    r.plan.notes.push_back("tracks from the Alcohol descriptor " + quoted(paths::nameOf(mdsPath)));
+    return planFromTracks(mdsPath, "Alcohol descriptor", *d.image, wanted, std::move(r));
+}
+
+PlanResult planFromCcd(const std::string& ccdPath, const Sample&, std::optional<int> wanted) {
+    const std::string format = "CloneCD";
+    const auto text = os::readSmallFile(ccdPath, ccd::kMaxDescriptorBytes);
+    if (!text) return unreadableDescriptor(ccdPath, format, ccd::kMaxDescriptorBytes);
+    const auto img = sibling(ccdPath, ".img");
+    if (!img)
+        return failure(ExitCode::BadCue, {ccdPath}, quoted(ccdPath) + " is a CloneCD descriptor, but its sectors, " +
+                                                        quoted(paths::stemOf(ccdPath) + ".img") +
+                                                        ", are not beside it: put the .img next to the .ccd.");
+    Description d = ccd::describe(*text, os::status(*img).size);
+    if (!d.image && d.error == ccd::kListsNoTrack)
+        return failure(ExitCode::NotAnImage, {ccdPath, *img}, quoted(ccdPath) + " is a CloneCD control file: give the .img beside it; as for the .ccd, " +
+                                                                 d.error + ", so it cannot lead to the data.");
+    if (!d.image) return unreadableDescriptor(ccdPath, format, d.error, {ccdPath, *img});
+    d.image->files = {*img};
+    PlanResult r;
+    r.inputs = {ccdPath, *img};
+    if (const auto sub = sibling(ccdPath, ".sub")) r.inputs.push_back(*sub);
+    r.plan.notes.push_back("tracks from the CloneCD descriptor " + quoted(paths::nameOf(ccdPath)));
+    return planFromTracks(ccdPath, "CloneCD descriptor", *d.image, wanted, std::move(r));
+}
+
+bool isNrg(const Sample& s) { return nrg::findFooter(s.tail, s.tailSize, s.fileSize).has_value(); }
+bool isCdi(const Sample& s) { return cdi::findFooter(s.tail, s.tailSize, s.fileSize).has_value(); }
+bool isCcd(const Sample& s) { return ccd::isDescriptor(s.head.data(), s.head.size()); }
+bool isMds(const Sample& s) { return mds::isDescriptor(s.head.data(), s.head.size()); }
+
+struct TrackListFormat {
+    // Whether a file is of this format, from a sample of its start and its end.
+    bool (*recognise)(const Sample& s);
+    // The extension of the descriptor beside the image file it describes (".ccd" beside
+    // a .img), or nullptr where the image file carries its own list.
+    const char* descriptorBeside;
+    // The plan from the descriptor at `path`, recognised by its sample `s`.
+    PlanResult (*plan)(const std::string& path, const Sample& s, std::optional<int> wanted);
+};
+
+// In the order they are tried: the footers first, as a descriptor's text could end
+// anything.
+constexpr TrackListFormat kTrackListFormats[] = {
+    {isNrg, nullptr, planFromNrg},
+    {isCdi, nullptr, planFromCdi},
+    {isCcd, ".ccd", planFromCcd},
+    {isMds, ".mds", planFromMds},
+};
+
+const TrackListFormat* recognised(const Sample& s) {
+    for (const TrackListFormat& format : kTrackListFormats)
+        if (format.recognise(s)) return &format;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<PlanResult> planFromOwnTrackList(const std::string& path, const Sample& s, std::optional<int> wanted) {
+    if (const TrackListFormat* format = recognised(s)) return format->plan(path, s, wanted);
+    return std::nullopt;
+}
+
+bool describesItself(const std::string& path) {
+    const Sample s = sample(path, 0, kRecogniseBytes);
+    return s.error.empty() && recognised(s);
+}
+
+std::optional<PlanResult> planFromDescriptorBeside(const std::string& image, std::optional<int> wanted) {
+    for (const TrackListFormat& format : kTrackListFormats) {
+        if (!format.descriptorBeside) continue;
+        const auto found = sibling(image, format.descriptorBeside);
+        if (!found || os::sameFile(*found, image) == true) continue;
+        const Sample s = sample(*found, 0, kRecogniseBytes);
+        if (s.error.empty() && format.recognise(s)) return format.plan(*found, s, wanted);
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora
