@@ -15,11 +15,11 @@ void fail(const char* what) {
     std::abort();
 }
 
-void check(const velmora::Description& d, const velmora::cdi::Footer& footer) {
+void check(const velmora::TrackList& d, const velmora::cdi::Footer& footer) {
     if (d.image.has_value() == !d.error.empty()) fail("neither or both of image and error");
     if (!d.image) return;
     uint64_t previousEnd = 0;
-    for (const velmora::DescribedTrack& t : d.image->tracks) {
+    for (const velmora::ListedTrack& t : d.image->tracks) {
         if (t.offset > footer.descriptorOffset || t.bytes > footer.descriptorOffset - t.offset) fail("a track outside the sectors");
         if (t.offset < previousEnd) fail("tracks out of order");
         previousEnd = t.offset + t.bytes;
@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t tail = size < velmora::cdi::kFooterBytes ? size : velmora::cdi::kFooterBytes;
     if (const auto footer = velmora::cdi::findFooter(data + size - tail, tail, size)) {
         if (footer->descriptorOffset + footer->descriptorBytes != size) fail("the descriptor does not end with the file");
-        check(velmora::cdi::describe(data + footer->descriptorOffset, size_t(footer->descriptorBytes), *footer), *footer);
+        check(velmora::cdi::readTrackList(data + footer->descriptorOffset, size_t(footer->descriptorBytes), *footer), *footer);
     }
     velmora::cdi::Footer whole;
     whole.version = 35;
     whole.descriptorOffset = uint64_t(size) * 2352;
     whole.descriptorBytes = size;
-    check(velmora::cdi::describe(data, size, whole), whole);
+    check(velmora::cdi::readTrackList(data, size, whole), whole);
     return 0;
 }

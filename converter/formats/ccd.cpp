@@ -89,9 +89,9 @@ bool isDescriptor(const uint8_t* head, size_t size) {
     return s.size() >= 9 && equalsIgnoreCase(s.substr(0, 9), "[CloneCD]");
 }
 
-Description describe(std::string_view text, uint64_t imageBytes) {
+TrackList readTrackList(std::string_view text, uint64_t imageBytes) {
     if (text.size() > kMaxDescriptorBytes)
-        return describedFailure("it is over " + std::to_string(kMaxDescriptorBytes >> 20) +
+        return trackListFailure("it is over " + std::to_string(kMaxDescriptorBytes >> 20) +
                                 " MiB, far beyond any real descriptor");
     std::vector<Entry> entries;
     std::map<int64_t, TrackSection> sections;
@@ -99,7 +99,7 @@ Description describe(std::string_view text, uint64_t imageBytes) {
     int64_t trackNumber = 0;
     size_t lines = 0;
     while (!text.empty()) {
-        if (++lines > kMaxLines) return describedFailure("it has more than " + std::to_string(kMaxLines) + " lines");
+        if (++lines > kMaxLines) return trackListFailure("it has more than " + std::to_string(kMaxLines) + " lines");
         const size_t end = std::min(text.find('\n'), text.size());
         const std::string_view line = trim(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
@@ -141,7 +141,7 @@ Description describe(std::string_view text, uint64_t imageBytes) {
     for (const Entry& e : entries) {
         const auto start = e.start();
         if (!e.point || !start) continue;
-        if (*start < 0 || *start > kMaxLba) return describedFailure("a TOC entry starts at LBA " + std::to_string(*start) + ", outside any CD");
+        if (*start < 0 || *start > kMaxLba) return trackListFailure("a TOC entry starts at LBA " + std::to_string(*start) + ", outside any CD");
         if (*e.point == 0xA2) leadOuts.push_back(*start);
         if (*e.point < 1 || *e.point > 99) continue;
         const bool data = e.control && (*e.control & 0x04);
@@ -154,14 +154,14 @@ Description describe(std::string_view text, uint64_t imageBytes) {
             continue;
         }
         if (!s.index1) continue;
-        if (*s.index1 < 0 || *s.index1 > kMaxLba) return describedFailure("its TRACK " + std::to_string(n) + " starts outside any CD");
+        if (*s.index1 < 0 || *s.index1 > kMaxLba) return trackListFailure("its TRACK " + std::to_string(n) + " starts outside any CD");
         const int64_t gap = s.index0 && *s.index0 >= 0 && *s.index0 <= *s.index1 ? *s.index0 : *s.index1;
         const bool audio = s.mode && *s.mode == 0;
         points[n] = {*s.index1, gap, audio, audio ? "audio" : "MODE" + std::to_string(s.mode.value_or(1)), 1};
     }
-    if (points.empty()) return describedFailure(kListsNoTrack);
+    if (points.empty()) return trackListFailure(kListsNoTrack);
 
-    DescribedImage image;
+    ListedImage image;
     const uint64_t fileSectors = imageBytes / kSectorSize;
     std::vector<std::pair<int64_t, Point>> ordered(points.begin(), points.end());
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second.start < b.second.start; });
@@ -178,7 +178,7 @@ Description describe(std::string_view text, uint64_t imageBytes) {
                                          ", beyond the image's " + std::to_string(fileSectors) + " sectors");
             continue;
         }
-        DescribedTrack t;
+        ListedTrack t;
         t.number = int(n);
         t.offset = uint64_t(p.start) * kSectorSize;
         t.bytes = (end - uint64_t(p.start)) * kSectorSize;
@@ -187,8 +187,8 @@ Description describe(std::string_view text, uint64_t imageBytes) {
         t.type = p.type;
         image.tracks.push_back(t);
     }
-    if (image.tracks.empty()) return describedFailure("none of its tracks lies within the image file");
-    Description d;
+    if (image.tracks.empty()) return trackListFailure("none of its tracks lies within the image file");
+    TrackList d;
     d.image = std::move(image);
     return d;
 }

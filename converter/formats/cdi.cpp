@@ -63,53 +63,53 @@ std::optional<Footer> findFooter(const uint8_t* tail, size_t tailSize, uint64_t 
     return footer;
 }
 
-Description describe(const uint8_t* descriptor, size_t size, const Footer& footer) {
+TrackList readTrackList(const uint8_t* descriptor, size_t size, const Footer& footer) {
     Cursor c(descriptor, size);
-    if (!c.has(1)) return describedFailure("its descriptor is empty");
+    if (!c.has(1)) return trackListFailure("its descriptor is empty");
     const size_t sessions = size_t(c.take(1));
-    if (sessions == 0 || sessions > 99) return describedFailure("it lists " + std::to_string(sessions) + " sessions");
-    DescribedImage image;
+    if (sessions == 0 || sessions > 99) return trackListFailure("it lists " + std::to_string(sessions) + " sessions");
+    ListedImage image;
     uint64_t fileAt = 0;  // where the next track's sectors begin
     const uint64_t sectorsEnd = footer.descriptorOffset;
     for (size_t s = 0; s < sessions; ++s) {
-        if (!c.has(kSessionBlock)) return describedFailure("its session " + std::to_string(s + 1) + " is cut short");
+        if (!c.has(kSessionBlock)) return trackListFailure("its session " + std::to_string(s + 1) + " is cut short");
         const size_t tracks = size_t(c.here()[1]);
         c.skip(kSessionBlock);
-        if (tracks == 0 || tracks > 99) return describedFailure("its session " + std::to_string(s + 1) + " lists " + std::to_string(tracks) + " tracks");
+        if (tracks == 0 || tracks > 99) return trackListFailure("its session " + std::to_string(s + 1) + " lists " + std::to_string(tracks) + " tracks");
         for (size_t t = 0; t < tracks; ++t) {
             const std::string which = "its track " + std::to_string(image.tracks.size() + 1);
-            if (!c.has(0x11)) return describedFailure(which + " is cut short");
+            if (!c.has(0x11)) return trackListFailure(which + " is cut short");
             const size_t nameLength = c.here()[0x10];
-            if (!c.has(0x30 + nameLength + 2)) return describedFailure(which + " is cut short");
+            if (!c.has(0x30 + nameLength + 2)) return trackListFailure(which + " is cut short");
             c.skip(0x30 + nameLength);
             const size_t indices = size_t(c.take(2));
-            if (indices > 99 || !c.has(indices * 4 + 4)) return describedFailure(which + " has a broken index list");
+            if (indices > 99 || !c.has(indices * 4 + 4)) return trackListFailure(which + " has a broken index list");
             uint64_t pregap = 0;
             for (size_t i = 0; i < indices; ++i) {
                 const uint64_t length = c.take(4);
                 if (i == 0 && indices > 1) pregap = length;
             }
             const size_t cdText = size_t(c.take(4));
-            if (cdText > 99) return describedFailure(which + " has " + std::to_string(cdText) + " CD-Text blocks");
+            if (cdText > 99) return trackListFailure(which + " has " + std::to_string(cdText) + " CD-Text blocks");
             for (size_t b = 0; b < cdText * 18; ++b) {
-                if (!c.has(1)) return describedFailure(which + " has broken CD-Text");
+                if (!c.has(1)) return trackListFailure(which + " has broken CD-Text");
                 const size_t n = size_t(c.take(1));
-                if (!c.has(n)) return describedFailure(which + " has broken CD-Text");
+                if (!c.has(n)) return trackListFailure(which + " has broken CD-Text");
                 c.skip(n);
             }
-            if (!c.has(kTrackTail)) return describedFailure(which + " is cut short");
+            if (!c.has(kTrackTail)) return trackListFailure(which + " is cut short");
             const uint8_t* x = c.here();
             const int mode = x[2];
             const uint64_t sectors = little(x + 0x16, 4);
             const uint64_t code = little(x + 0x2A, 4);
             c.skip(kTrackTail);
-            if (code >= std::size(kSectorSizes)) return describedFailure(which + " has an unknown sector size code " + std::to_string(code));
+            if (code >= std::size(kSectorSizes)) return trackListFailure(which + " has an unknown sector size code " + std::to_string(code));
             const uint64_t sectorSize = uint64_t(kSectorSizes[code]);
-            if (pregap > sectors) return describedFailure(which + " has a pregap longer than itself");
+            if (pregap > sectors) return trackListFailure(which + " has a pregap longer than itself");
             const uint64_t bytes = sectors * sectorSize;
             if (bytes > sectorsEnd - fileAt)
-                return describedFailure(which + " runs past the sectors (" + std::to_string(fileAt + bytes) + " of " + std::to_string(sectorsEnd) + " bytes)");
-            DescribedTrack track;
+                return trackListFailure(which + " runs past the sectors (" + std::to_string(fileAt + bytes) + " of " + std::to_string(sectorsEnd) + " bytes)");
+            ListedTrack track;
             track.number = int(image.tracks.size() + 1);
             track.offset = fileAt + pregap * sectorSize;
             track.bytes = (sectors - pregap) * sectorSize;
@@ -120,14 +120,14 @@ Description describe(const uint8_t* descriptor, size_t size, const Footer& foote
             fileAt += bytes;
         }
     }
-    Description d;
+    TrackList d;
     d.image = std::move(image);
     return d;
 }
 
-Description read(const std::string& path, const Footer& footer) {
-    return describeFromFile(path, footer.descriptorOffset, footer.descriptorBytes, kMaxDescriptorBytes, "its descriptor",
-                            [&](const uint8_t* descriptor, size_t size) { return describe(descriptor, size, footer); });
+TrackList read(const std::string& path, const Footer& footer) {
+    return readTrackListFromFile(path, footer.descriptorOffset, footer.descriptorBytes, kMaxDescriptorBytes, "its descriptor",
+                            [&](const uint8_t* descriptor, size_t size) { return readTrackList(descriptor, size, footer); });
 }
 
 }  // namespace velmora::cdi

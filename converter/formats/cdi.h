@@ -27,9 +27,9 @@ std::optional<Footer> findFooter(const uint8_t* tail, size_t tailSize, uint64_t 
 
 // The tracks (in file 0, the image itself) that the descriptor lists. Bounded: every
 // field is read within the descriptor, every track checked against the sectors' end.
-Description describe(const uint8_t* descriptor, size_t size, const Footer& footer);
+TrackList readTrackList(const uint8_t* descriptor, size_t size, const Footer& footer);
 
-// Reads the descriptor of `path` and describes it.
-Description read(const std::string& path, const Footer& footer);
+// Reads the descriptor of `path` and the track list it holds.
+TrackList read(const std::string& path, const Footer& footer);
 
 }  // namespace velmora::cdi

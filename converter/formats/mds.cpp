@@ -66,32 +66,32 @@ std::string imageName(const uint8_t* mds, size_t size) {
     return {};
 }
 
-Description describe(const uint8_t* mds, size_t size, uint64_t imageBytes) {
-    if (size < kHeaderBytes || !isDescriptor(mds, size)) return describedFailure("it is too short for its header");
+TrackList readTrackList(const uint8_t* mds, size_t size, uint64_t imageBytes) {
+    if (size < kHeaderBytes || !isDescriptor(mds, size)) return trackListFailure("it is too short for its header");
     const size_t sessions = size_t(little(mds + 0x14, 2));
     const uint64_t firstSession = little(mds + 0x50, 4);
-    if (sessions == 0 || sessions > 99) return describedFailure("it lists " + std::to_string(sessions) + " sessions");
+    if (sessions == 0 || sessions > 99) return trackListFailure("it lists " + std::to_string(sessions) + " sessions");
     struct Found {
-        DescribedTrack track;
+        ListedTrack track;
         uint64_t sectors;  // from its index block; 0 when it has none
     };
     std::vector<Found> found;
     for (size_t s = 0; s < sessions; ++s) {
         const uint64_t session = firstSession + s * kSessionBytes;
-        if (!inside(size, session, kSessionBytes)) return describedFailure("its session block lies outside it");
+        if (!inside(size, session, kSessionBytes)) return trackListFailure("its session block lies outside it");
         const uint64_t blocks = little(mds + session + 0x14, 4);
         const size_t count = mds[session + 0x0A];
         for (size_t k = 0; k < count; ++k) {
             const uint64_t at = blocks + k * kBlockBytes;
-            if (!inside(size, at, kBlockBytes)) return describedFailure("a track block lies outside it");
+            if (!inside(size, at, kBlockBytes)) return trackListFailure("a track block lies outside it");
             const uint8_t* b = mds + at;
             const int point = b[4];
             if (point < 1 || point > 99) continue;
             const int sectorSize = int(little(b + 0x10, 2));
             if (sectorSize < 2048 || sectorSize > 2448)
-                return describedFailure("its track " + std::to_string(point) + " has " + std::to_string(sectorSize) + "-byte sectors");
+                return trackListFailure("its track " + std::to_string(point) + " has " + std::to_string(sectorSize) + "-byte sectors");
             const uint64_t offset = little(b + 0x28, 8);
-            if (offset >= imageBytes) return describedFailure("its track " + std::to_string(point) + " begins beyond the end of the sector file");
+            if (offset >= imageBytes) return trackListFailure("its track " + std::to_string(point) + " begins beyond the end of the sector file");
             const uint64_t indexBlock = little(b + 0x0C, 4);
             Found f;
             f.sectors = inside(size, indexBlock, 8) ? little(mds + indexBlock + 4, 4) : 0;
@@ -104,12 +104,12 @@ Description describe(const uint8_t* mds, size_t size, uint64_t imageBytes) {
             found.push_back(f);
         }
     }
-    if (found.empty()) return describedFailure("it lists no track");
+    if (found.empty()) return trackListFailure("it lists no track");
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.track.offset < b.track.offset; });
-    Description d;
+    TrackList d;
     d.image.emplace();
     for (size_t i = 0; i < found.size(); ++i) {
-        DescribedTrack t = found[i].track;
+        ListedTrack t = found[i].track;
         const uint64_t next = i + 1 < found.size() ? found[i + 1].track.offset : imageBytes;
         uint64_t end = next;
         if (found[i].sectors > 0 && found[i].sectors <= (next - t.offset) / uint64_t(t.sectorSize))

@@ -22,6 +22,6 @@ std::string imageName(const uint8_t* mds, size_t size);
 
 // The tracks in the sector file (file 0) of `imageBytes` bytes. Bounded: every offset is
 // checked against the descriptor's size, every track against the sector file's.
-Description describe(const uint8_t* mds, size_t size, uint64_t imageBytes);
+TrackList readTrackList(const uint8_t* mds, size_t size, uint64_t imageBytes);
 
 }  // namespace velmora::mds

@@ -103,7 +103,7 @@ public:
         return {};
     }
 
-    DescribedImage& image() { return image_; }
+    ListedImage& image() { return image_; }
     size_t trackCount() const { return image_.tracks.size(); }
 
 private:
@@ -112,7 +112,7 @@ private:
         if (end < begin || end > sectorsEnd_)
             return "its track " + std::to_string(number) + " lies outside the file (bytes " + std::to_string(begin) + " to " +
                    std::to_string(end) + " of " + std::to_string(sectorsEnd_) + ")";
-        DescribedTrack t;
+        ListedTrack t;
         t.number = number;
         t.offset = begin;
         t.bytes = end - begin;
@@ -124,7 +124,7 @@ private:
     }
 
     const uint64_t sectorsEnd_;
-    DescribedImage image_;
+    ListedImage image_;
 };
 
 }  // namespace
@@ -148,7 +148,7 @@ std::optional<Footer> findFooter(const uint8_t* tail, size_t tailSize, uint64_t 
     return f;
 }
 
-Description describe(const uint8_t* chain, size_t size, const Footer& footer) {
+TrackList readTrackList(const uint8_t* chain, size_t size, const Footer& footer) {
     Reader reader(footer);
     bool ended = false;
     size_t at = 0;
@@ -156,7 +156,7 @@ Description describe(const uint8_t* chain, size_t size, const Footer& footer) {
         const uint8_t* id = chain + at;
         const uint64_t length = bigEndian(chain + at + 4, 4);
         at += 8;
-        if (length > size - at) return describedFailure("its chunk '" + std::string(reinterpret_cast<const char*>(id), 4) +
+        if (length > size - at) return trackListFailure("its chunk '" + std::string(reinterpret_cast<const char*>(id), 4) +
                                                         "' runs past the end of the chunk list");
         const uint8_t* body = chain + at;
         std::string error;
@@ -167,19 +167,19 @@ Description describe(const uint8_t* chain, size_t size, const Footer& footer) {
         } else if (std::memcmp(id, "END!", 4) == 0) {
             ended = true;
         }
-        if (!error.empty()) return describedFailure(error);
+        if (!error.empty()) return trackListFailure(error);
         at += size_t(length);
     }
-    if (reader.trackCount() == 0) return describedFailure("its chunk list names no track (no DAOI, DAOX, ETNF or ETN2 chunk)");
-    Description d;
+    if (reader.trackCount() == 0) return trackListFailure("its chunk list names no track (no DAOI, DAOX, ETNF or ETN2 chunk)");
+    TrackList d;
     d.image = std::move(reader.image());
     if (!ended) d.image->warnings.push_back("its chunk list has no END! chunk: it may be cut short");
     return d;
 }
 
-Description read(const std::string& path, const Footer& footer) {
-    return describeFromFile(path, footer.chainOffset, footer.chainBytes, kMaxChainBytes, "its chunk list",
-                            [&](const uint8_t* chain, size_t size) { return describe(chain, size, footer); });
+TrackList read(const std::string& path, const Footer& footer) {
+    return readTrackListFromFile(path, footer.chainOffset, footer.chainBytes, kMaxChainBytes, "its chunk list",
+                            [&](const uint8_t* chain, size_t size) { return readTrackList(chain, size, footer); });
 }
 
 }  // namespace velmora::nrg

@@ -28,9 +28,9 @@ std::optional<Footer> findFooter(const uint8_t* tail, size_t tailSize, uint64_t 
 
 // The tracks that the chain lists (all in file 0, the image itself). Bounded: every
 // chunk is checked against the chain's end and every track against the sectors' end.
-Description describe(const uint8_t* chain, size_t size, const Footer& footer);
+TrackList readTrackList(const uint8_t* chain, size_t size, const Footer& footer);
 
-// Reads the chain of `path` and describes it.
-Description read(const std::string& path, const Footer& footer);
+// Reads the chain of `path` and the track list it holds.
+TrackList read(const std::string& path, const Footer& footer);
 
 }  // namespace velmora::nrg

@@ -11,9 +11,9 @@
 
 namespace velmora {
 
-struct DescribedTrack {
+struct ListedTrack {
     int number = 0;
-    size_t file = 0;       // index into DescribedImage::files
+    size_t file = 0;       // index into ListedImage::files
     uint64_t offset = 0;   // byte offset of the track's first sector (INDEX 01) in it
     uint64_t bytes = 0;    // the track's length in the file from there
     int sectorSize = 0;    // bytes a sector as the descriptor says; 0 when it does not
@@ -21,15 +21,15 @@ struct DescribedTrack {
     std::string type;      // the descriptor's name for the track's mode, for messages
 };
 
-struct DescribedImage {
+struct ListedImage {
     std::vector<std::string> files;  // paths, as found beside the descriptor
-    std::vector<DescribedTrack> tracks;
+    std::vector<ListedTrack> tracks;
     std::vector<std::string> warnings;
 };
 
 // A descriptor read: the image, or what is wrong with the descriptor.
-struct Description {
-    std::optional<DescribedImage> image;
+struct TrackList {
+    std::optional<ListedImage> image;
     std::string error;  // "its track 2 lies beyond the end of the file", without the file's name
 };
 
@@ -41,16 +41,16 @@ inline uint64_t little(const uint8_t* p, int bytes) {
     return v;
 }
 
-inline Description describedFailure(std::string text) {
-    Description d;
+inline TrackList trackListFailure(std::string text) {
+    TrackList d;
     d.error = std::move(text);
     return d;
 }
 
 // Reads the `bytes` bytes of `path` from `offset` that describe it (`what` names them
-// in messages; more than `limit` is refused) and hands them to `describe`; the tracks
+// in messages; more than `limit` is refused) and hands them to `parse`; the tracks
 // found lie in `path` itself.
-Description describeFromFile(const std::string& path, uint64_t offset, uint64_t bytes, uint64_t limit, const std::string& what,
-                             const std::function<Description(const uint8_t*, size_t)>& describe);
+TrackList readTrackListFromFile(const std::string& path, uint64_t offset, uint64_t bytes, uint64_t limit, const std::string& what,
+                             const std::function<TrackList(const uint8_t*, size_t)>& parse);
 
 }  // namespace velmora

@@ -74,12 +74,12 @@ TrackChoice chooseDataTrack(const std::vector<PlannedTrack>& tracks, std::option
                 "."};
 }
 
-PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const DescribedImage& image,
+PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const ListedImage& image,
                           std::optional<int> wanted, PlanResult r) {
     r.outcome = PlanOutcome::Planned;
     SourcePlan& plan = r.plan;
     for (const std::string& w : image.warnings) plan.warnings.push_back(quoted(descriptor) + ": " + w);
-    for (const DescribedTrack& t : image.tracks) {
+    for (const ListedTrack& t : image.tracks) {
         const int size = t.sectorSize > 0 ? t.sectorSize : 2352;
         plan.tracks.push_back(
             {t.number, t.audio, image.files[t.file], t.offset, t.bytes / uint64_t(size), 0, 0, 0, size, t.type});
@@ -96,7 +96,7 @@ PlanResult planFromTracks(const std::string& descriptor, const std::string& kind
             return d;
         });
     if (!choice.chosen) return failure(choice.code, r.inputs, choice.error);
-    const DescribedTrack* chosen = &image.tracks[choice.chosen->index];
+    const ListedTrack* chosen = &image.tracks[choice.chosen->index];
     plan.imagePath = image.files[chosen->file];
     plan.trackOffset = chosen->offset;
     plan.layout = choice.chosen->detection.layout;

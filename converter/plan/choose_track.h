@@ -41,7 +41,7 @@ void noteSkippedAudio(SourcePlan& plan);
 
 // The tracks a track list gives, the one converted chosen as a cue sheet's is. `r` holds
 // what the list's reading gathered so far (inputs, warnings, notes).
-PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const DescribedImage& image,
+PlanResult planFromTracks(const std::string& descriptor, const std::string& kind, const ListedImage& image,
                           std::optional<int> wanted, PlanResult r);
 
 }  // namespace velmora

@@ -32,7 +32,7 @@ PlanResult unreadableDescriptor(const std::string& path, const std::string& form
 PlanResult planFromNrg(const std::string& path, const Sample& s, std::optional<int> wanted) {
     const nrg::Footer footer = *nrg::findFooter(s.tail, s.tailSize, s.fileSize);
     const std::string format = "Nero NRG (version " + std::to_string(footer.version) + ")";
-    const Description d = nrg::read(path, footer);
+    const TrackList d = nrg::read(path, footer);
     if (!d.image) return unreadableDescriptor(path, format, d.error);
     PlanResult r;
     r.plan.notes.push_back("tracks from the " + format + " chunk list");
@@ -42,7 +42,7 @@ PlanResult planFromNrg(const std::string& path, const Sample& s, std::optional<i
 PlanResult planFromCdi(const std::string& path, const Sample& s, std::optional<int> wanted) {
     const cdi::Footer footer = *cdi::findFooter(s.tail, s.tailSize, s.fileSize);
     const std::string format = "DiscJuggler CDI (version " + std::string(footer.version == 35 ? "3.5" : std::to_string(footer.version)) + ")";
-    const Description d = cdi::read(path, footer);
+    const TrackList d = cdi::read(path, footer);
     if (!d.image) return unreadableDescriptor(path, format, d.error);
     PlanResult r;
     r.plan.notes.push_back("tracks from the " + format + " descriptor");
@@ -71,7 +71,7 @@ PlanResult planFromMds(const std::string& mdsPath, const Sample&, std::optional<
         return failure(ExitCode::BadCue, {mdsPath}, quoted(mdsPath) + " is an Alcohol descriptor, but its sectors, " +
                                                         quoted(named.empty() || named == "*.mdf" ? paths::stemOf(mdsPath) + ".mdf" : named) +
                                                         ", are not beside it: put the .mdf next to the .mds.");
-    Description d = mds::describe(data, bytes->size(), imageSize(*image));
+    TrackList d = mds::readTrackList(data, bytes->size(), imageSize(*image));
     if (!d.image) return unreadableDescriptor(mdsPath, format, d.error, {mdsPath, *image});
     d.image->files = {*image};
     PlanResult r;
@@ -89,7 +89,7 @@ PlanResult planFromCcd(const std::string& ccdPath, const Sample&, std::optional<
         return failure(ExitCode::BadCue, {ccdPath}, quoted(ccdPath) + " is a CloneCD descriptor, but its sectors, " +
                                                         quoted(paths::stemOf(ccdPath) + ".img") +
                                                         ", are not beside it: put the .img next to the .ccd.");
-    Description d = ccd::describe(*text, os::status(*img).size);
+    TrackList d = ccd::readTrackList(*text, os::status(*img).size);
     if (!d.image && d.error == ccd::kListsNoTrack)
         return failure(ExitCode::NotAnImage, {ccdPath, *img}, quoted(ccdPath) + " is a CloneCD control file: give the .img beside it; as for the .ccd, " +
                                                                  d.error + ", so it cannot lead to the data.");
