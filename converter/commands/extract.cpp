@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "converter/commands/output_folder.h"
 #include "converter/commands/output_guard.h"
 #include "converter/formats/image_source.h"
 #include "converter/iso/iso_check.h"
@@ -20,7 +21,6 @@ namespace velmora {
 namespace {
 
 constexpr size_t kChunkSectors = 64;
-constexpr int kHeaderlessIn2336 = 16;  // a 2336-byte sector is a raw one from byte 16 on
 
 
 // A stretch of the disc's sectors in one file, `sectors` of them from `firstLba` on.
@@ -129,9 +129,8 @@ private:
             s.health = SectorHealth::Intact;
             return;
         }
-        if (size == 2336) {
-            writeSyncAndHeader(s.raw, lba, 2);
-            std::memcpy(s.raw + kHeaderlessIn2336, sector, 2336);
+        if (size == kHeaderlessSectorSize) {
+            makeHeaderlessWhole(s.raw, sector, lba);
         } else {
             std::memcpy(s.raw, sector, kRawSectorSize);
         }
@@ -260,18 +259,11 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
                   quoted(inputName).c_str(), describe(iso).c_str());
         return int(ExitCode::NotAnImage);
     }
-    const os::PathStatus place = os::status(folder);
-    std::string why;
-    if (place.kind == os::PathKind::Missing && !os::createFolder(folder, why)) {
-        os::print(out, "FAIL %s: cannot make the folder %s: %s. Give a folder that exists or can be made.\n", inputName.c_str(),
-                  quoted(folder).c_str(), why.c_str());
-        return int(ExitCode::OutputFailed);
-    }
-    if (place.kind != os::PathKind::Missing && place.kind != os::PathKind::Folder) {
-        os::print(out, "FAIL %s: %s is %s, not a folder: give --extract a folder to write the files into.\n",
-                  inputName.c_str(), quoted(folder).c_str(), os::describe(place.kind));
-        return int(ExitCode::Usage);
-    }
+    const auto refuse = [&](const Refusal& r) {
+        os::print(out, "FAIL %s: %s\n", inputName.c_str(), r.reason.c_str());
+        return int(r.code);
+    };
+    if (const auto refused = prepareOutputFolder(folder, "--extract", "the files")) return refuse(*refused);
 
     std::vector<std::string> form2Files, cutFiles;
     uint64_t repaired = 0, damaged = 0, written = 0;
@@ -285,12 +277,7 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
             if (code == 0) code = int(ExitCode::OutputFailed);
             continue;
         }
-        for (const std::string& used : planned.inputs)
-            if (os::sameFile(used, *output) == true) {
-                os::print(out, "FAIL %s: %s would be written over %s, a file of the image itself: give --extract another folder.\n",
-                          inputName.c_str(), quoted(*output).c_str(), quoted(used).c_str());
-                return int(ExitCode::InputUnusable);
-            }
+        if (const auto refused = overwritesInput(*output, planned.inputs, "--extract")) return refuse(*refused);
         // Form 2 by its XA attributes, or by its first sector where the directory has none.
         ReadSector first;
         const int64_t firstLba = origin + int64_t(f.extent);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/commands/convert.h"
+#include "converter/commands/output_folder.h"
 #include "converter/commands/output_guard.h"
 #include "converter/cue/text.h"
 #include "converter/formats/image_source.h"
@@ -122,19 +123,11 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
     }
     const SourcePlan& plan = planned.plan;
     const std::string& folder = options.folder;
-    const os::PathStatus place = os::status(folder);
-    if (place.kind == os::PathKind::Missing) {
-        std::string why;
-        if (!os::createFolder(folder, why)) {
-            os::print(out, "FAIL %s: cannot make the folder %s: %s. Give a folder that exists or can be made.\n",
-                      inputName.c_str(), quoted(folder).c_str(), why.c_str());
-            return int(ExitCode::OutputFailed);
-        }
-    } else if (place.kind != os::PathKind::Folder) {
-        os::print(out, "FAIL %s: %s is %s, not a folder: give --tracks a folder to write the tracks into.\n",
-                  inputName.c_str(), quoted(folder).c_str(), os::describe(place.kind));
-        return int(ExitCode::Usage);
-    }
+    const auto refuse = [&](const Refusal& r) {
+        os::print(out, "FAIL %s: %s\n", inputName.c_str(), r.reason.c_str());
+        return int(r.code);
+    };
+    if (const auto refused = prepareOutputFolder(folder, "--tracks", "the tracks")) return refuse(*refused);
 
     // Named after the image: the cue sheet's name when there is one, else INPUT's.
     const std::string stem = paths::stemOf(os::longPathName(plan.cuePath.empty() ? input : plan.cuePath));
@@ -154,12 +147,7 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
     std::vector<std::string> outputs{cuePath};
     for (const PlannedTrack& t : tracks) outputs.push_back(pathOf(t));
     for (const std::string& o : outputs)
-        for (const std::string& used : planned.inputs)
-            if (os::sameFile(used, o) == true) {
-                os::print(out, "FAIL %s: %s would be written over %s, a file of the image itself: give --tracks another folder.\n",
-                          inputName.c_str(), quoted(o).c_str(), quoted(used).c_str());
-                return int(ExitCode::InputUnusable);
-            }
+        if (const auto refused = overwritesInput(o, planned.inputs, "--tracks")) return refuse(*refused);
 
     SetTally tally;
     std::vector<CueEntry> entries;

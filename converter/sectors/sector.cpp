@@ -66,6 +66,11 @@ std::optional<int64_t> headerAddress(const uint8_t* s) {
     return (int64_t(m) * 60 + sec) * 75 + f;
 }
 
+void makeHeaderlessWhole(uint8_t* raw, const uint8_t* stored, int64_t lba) {
+    writeSyncAndHeader(raw, lba, 2);
+    std::memcpy(raw + kHeaderlessIn2336, stored, kHeaderlessSectorSize);
+}
+
 void writeSyncAndHeader(uint8_t* s, int64_t lba, uint8_t mode) {
     std::memcpy(s, kSync, kSyncSize);
     const int64_t a = lba + kPregapSectors;

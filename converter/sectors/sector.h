@@ -47,6 +47,14 @@ std::optional<int64_t> headerAddress(const uint8_t* sector);
 // Writes sync, BCD address and mode byte for `lba`.
 void writeSyncAndHeader(uint8_t* sector, int64_t lba, uint8_t mode);
 
+// A 2336-byte sector (Mode 2 without sync and header) is a raw one from this byte on.
+constexpr int kHeaderlessIn2336 = kSyncSize + 4;
+constexpr int kHeaderlessSectorSize = kRawSectorSize - kHeaderlessIn2336;
+
+// The raw Mode 2 sector at `lba` whose 2336 bytes after sync and header are `stored`:
+// the sync and header put back in front of them, into `raw`.
+void makeHeaderlessWhole(uint8_t* raw, const uint8_t* stored, int64_t lba);
+
 SectorKind classify(const uint8_t* sector);
 
 // Checks the EDC and repairs through P/Q where it fails. Changes the sector only when

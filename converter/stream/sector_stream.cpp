@@ -11,7 +11,6 @@
 namespace velmora {
 namespace {
 
-constexpr int k2336DataInRaw = 16;  // a 2336-byte sector is a raw one from byte 16 on
 constexpr int kForm1DataIn2336 = 8;  // after the subheader and its copy
 
 // What the check of one sector leaves for its placing.
@@ -89,10 +88,9 @@ private:
         note = SectorNote{};
         uint8_t scratch[kRawSectorSize];
         uint8_t* raw = sector;
-        const bool headerless = layout_.sectorSize == 2336;
+        const bool headerless = layout_.sectorSize == kHeaderlessSectorSize;
         if (headerless) {
-            writeSyncAndHeader(scratch, lba, 2);
-            std::memcpy(scratch + k2336DataInRaw, sector, 2336);
+            makeHeaderlessWhole(scratch, sector, lba);
             raw = scratch;
         } else if (openEnded_ && !hasSync(raw) && !isFillRecord(raw) && !nearby(headerLba(raw), lba)) {
             return false;
@@ -107,7 +105,7 @@ private:
             return true;
         }
         const int64_t header = headerless ? kNoAddress : headerLba(raw);
-        if (found.health == SectorHealth::Repaired && raw == scratch) std::memcpy(sector, scratch + k2336DataInRaw, 2336);
+        if (found.health == SectorHealth::Repaired && raw == scratch) std::memcpy(sector, scratch + kHeaderlessIn2336, kHeaderlessSectorSize);
         if (header != kNoAddress && found.health != SectorHealth::Damaged) {
             note.address = header;
             note.vouched = found.kind == SectorKind::Mode1 && found.health != SectorHealth::Unchecked;
@@ -115,21 +113,21 @@ private:
         note.listed = header == kNoAddress ? lba : header;
         note.kind = found.kind;
         note.health = found.health;
-        note.offset = uint32_t(outputOffset(found.kind) - (headerless ? k2336DataInRaw : 0));
+        note.offset = uint32_t(outputOffset(found.kind) - (headerless ? kHeaderlessIn2336 : 0));
         return true;
     }
 
     // Where a sealed sector of `kind` begins in a stored sector: a Mode 2 one after the
     // sync and header, which the source keeps as read, unless the image stores none.
     size_t sealedOffset(SectorKind kind) const {
-        return kind == SectorKind::Mode1 || layout_.sectorSize == 2336 ? 0 : kSyncSize + 4;
+        return kind == SectorKind::Mode1 || layout_.sectorSize == kHeaderlessSectorSize ? 0 : kSyncSize + 4;
     }
 
     // Where the bytes that the output keeps begin in a raw sector of `kind`.
     int outputOffset(SectorKind kind) const {
         switch (form_) {
             case SectorForm::Raw: return 0;
-            case SectorForm::Mode2: return k2336DataInRaw;
+            case SectorForm::Mode2: return kHeaderlessIn2336;
             case SectorForm::Cooked: break;
         }
         return userDataOffset(kind);
@@ -165,7 +163,7 @@ size_t threadsFor(StreamThreads threads) {
 int blockBytes(SectorForm form) {
     switch (form) {
         case SectorForm::Raw: return kRawSectorSize;
-        case SectorForm::Mode2: return kRawSectorSize - k2336DataInRaw;
+        case SectorForm::Mode2: return kHeaderlessSectorSize;
         case SectorForm::Cooked: break;
     }
     return kCookedSectorSize;

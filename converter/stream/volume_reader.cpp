@@ -8,7 +8,6 @@ namespace velmora {
 namespace {
 
 constexpr int kAddressHops = 8;  // a shift is found in one hop; more means a tangle
-constexpr int k2336DataInRaw = 16;  // a 2336-byte sector is a raw one from byte 16 on
 
 }  // namespace
 
@@ -29,10 +28,14 @@ bool ImageVolume::readTrackSector(int64_t index, uint8_t* sector) {
     const uint64_t skipped = layout.start / uint64_t(layout.sectorSize);
     if (index < 0 || (plan_.trackSectors && uint64_t(index) + skipped >= *plan_.trackSectors)) return false;
     const uint64_t at = plan_.trackOffset + layout.start + uint64_t(index) * uint64_t(layout.sectorSize);
-    const size_t size = layout.sectorSize == 2336 ? 2336 : (layout.raw ? kRawSectorSize : kCookedSectorSize);
-    uint8_t* into = layout.sectorSize == 2336 ? sector + k2336DataInRaw : sector;
-    if (layout.sectorSize == 2336) writeSyncAndHeader(sector, layout.firstLba + index, 2);
-    return source_.seek(at) && source_.read(into, size) == int64_t(size);
+    if (layout.sectorSize == kHeaderlessSectorSize) {
+        uint8_t stored[kHeaderlessSectorSize];
+        if (!source_.seek(at) || source_.read(stored, sizeof stored) != int64_t(sizeof stored)) return false;
+        makeHeaderlessWhole(sector, stored, layout.firstLba + index);
+        return true;
+    }
+    const size_t size = layout.raw ? kRawSectorSize : kCookedSectorSize;
+    return source_.seek(at) && source_.read(sector, size) == int64_t(size);
 }
 
 bool ImageVolume::userBytes(int64_t lba, uint8_t* out) {

@@ -1,0 +1,30 @@
+#include "converter/commands/output_folder.h"
+
+#include "converter/platform/platform.h"
+#include "converter/wording.h"
+
+namespace velmora {
+
+std::optional<Refusal> prepareOutputFolder(const std::string& folder, const std::string& option, const std::string& contents) {
+    const os::PathStatus place = os::status(folder);
+    if (place.kind == os::PathKind::Missing) {
+        std::string why;
+        if (os::createFolder(folder, why)) return std::nullopt;
+        return Refusal{ExitCode::OutputFailed, "cannot make the folder " + quoted(folder) + ": " + why +
+                                                   ". Give a folder that exists or can be made."};
+    }
+    if (place.kind == os::PathKind::Folder) return std::nullopt;
+    return Refusal{ExitCode::Usage, quoted(folder) + " is " + os::describe(place.kind) + ", not a folder: give " + option +
+                                        " a folder to write " + contents + " into."};
+}
+
+std::optional<Refusal> overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
+                                       const std::string& option) {
+    for (const std::string& used : inputs)
+        if (os::sameFile(used, output) == true)
+            return Refusal{ExitCode::InputUnusable, quoted(output) + " would be written over " + quoted(used) +
+                                                        ", a file of the image itself: give " + option + " another folder."};
+    return std::nullopt;
+}
+
+}  // namespace velmora

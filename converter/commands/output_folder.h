@@ -1,0 +1,27 @@
+// The folder that --tracks and --extract write into: made when it is missing, refused when
+// it is not a folder; and no file written there over a file of the image being read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/exit_code.h"
+
+namespace velmora {
+
+// Why a command writes nothing: the exit code, and the reason for its FAIL line.
+struct Refusal {
+    ExitCode code;
+    std::string reason;
+};
+
+// Makes `folder` when it is missing. `option` ("--tracks") and `contents` ("the tracks")
+// name it in the refusal of anything that is not a folder.
+std::optional<Refusal> prepareOutputFolder(const std::string& folder, const std::string& option, const std::string& contents);
+
+// Refuses `output` when it is one of `inputs` under any name.
+std::optional<Refusal> overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
+                                       const std::string& option);
+
+}  // namespace velmora
