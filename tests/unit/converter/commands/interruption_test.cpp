@@ -1,0 +1,175 @@
+// The program interrupted by real signals part-way through a long conversion: the
+// temporary file is removed, a placeholder OUTPUT is left at 0 bytes (any other file is
+// kept), one FAIL line says so, and the program ends killed by the signal it got, so
+// that a shell shows 128 + n. The image cut short part-way ends it the same way, with the
+// code for an input that changed, whether a read found it or a mapped page faulted.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "converter/commands/output_guard.h"
+#include "tests/unit/converter/test_support.h"
+#include "tests/fixtures/minimal_iso.h"
+#include "tests/fixtures/raw_image.h"
+
+extern char** environ;
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+// A data track of a million sectors that is mostly a hole: the conversion writes
+// about 2 GB, so it is still running when the signal comes, yet the input costs no disk.
+constexpr uint64_t kTrackSectors = 1000000;
+
+void writeLongImage(const TempDir& dir) {
+    testing::writeBytes(dir.file("long.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60)));
+    ASSERT_EQ(::truncate(dir.file("long.bin").c_str(), off_t(kTrackSectors * 2352)), 0);
+    testing::writeText(dir.file("long.cue"), "FILE \"long.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+}
+
+struct Started {
+    pid_t pid = -1;
+    int stdoutPipe = -1;
+};
+
+// Starts the program with the signals at their defaults, whatever this process inherited;
+// its standard error to the pipe too when `withErrors`.
+Started start(const std::vector<std::string>& args, bool withErrors = false) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&files, pipeEnds[0]);
+    if (withErrors) posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 2);
+    else posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    const std::string program = VELMORA_PROGRAM;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Started run;
+    if (posix_spawn(&run.pid, program.c_str(), &files, &attributes, argv.data(), environ) != 0) run.pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeEnds[1]);
+    run.stdoutPipe = pipeEnds[0];
+    return run;
+}
+
+// The temporary file's size, 0 while there is none.
+uint64_t temporarySize(const TempDir& dir) {
+    for (const std::string& name : dir.names())
+        if (name.find(".tmp") != std::string::npos) {
+            std::error_code ignored;
+            return std::filesystem::file_size(dir.file(name), ignored);
+        }
+    return 0;
+}
+
+struct InterruptRow {
+    const char* name;
+    int signal;
+    std::vector<uint8_t> outputBefore;
+    bool emptied;
+    const char* said;  // what interrupted, as the FAIL line names it
+};
+
+class Interrupted : public ::testing::TestWithParam<InterruptRow> {};
+
+TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
+    const InterruptRow& row = GetParam();
+    TempDir dir;
+    writeLongImage(dir);
+    testing::writeBytes(dir.file("OUT.ISO"), row.outputBefore);
+    const std::vector<std::string> before = dir.names();
+
+    const Started run = start({dir.file("long.cue"), dir.file("OUT.ISO")});
+    ASSERT_GT(run.pid, 0);
+    // Mid-run: once the temporary file holds a few megabytes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (temporarySize(dir) < (4u << 20) && std::chrono::steady_clock::now() < deadline && !ended) {
+        ended = ::waitpid(run.pid, &status, WNOHANG) == run.pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the conversion ended before it could be interrupted";
+    ASSERT_EQ(::kill(run.pid, row.signal), 0);
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(run.stdoutPipe, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    ::close(run.stdoutPipe);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), row.signal);
+    EXPECT_EQ(dir.names(), before) << "the temporary file was left behind";
+    EXPECT_EQ(out.rfind(std::string("FAIL long.cue: interrupted by ") + row.said + "; no image was written", 0), 0u) << out;
+    if (row.emptied) {
+        EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
+        EXPECT_NE(out.find("is left at 0 bytes.\n"), std::string::npos) << out;
+    } else {
+        EXPECT_TRUE(testing::readBytes(dir.file("OUT.ISO")) == row.outputBefore) << "OUTPUT changed";
+        EXPECT_NE(out.find("was kept as it was.\n"), std::string::npos) << out;
+    }
+}
+
+TEST(InputCutShort, MidRunRemovesTheTemporaryFileAndEndsWithItsCode) {
+    TempDir dir;
+    writeLongImage(dir);
+    testing::writeBytes(dir.file("OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const Started run = start({"--progress", dir.file("long.cue"), dir.file("OUT.ISO")}, true);
+    ASSERT_GT(run.pid, 0);
+    // Cut once the progress shows: the track is being read then, and most of it is left.
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; out.find('%') == std::string::npos && (n = ::read(run.stdoutPipe, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    ASSERT_EQ(::truncate(dir.file("long.bin").c_str(), off_t(1000 * 2352)), 0);
+    for (ssize_t n; (n = ::read(run.stdoutPipe, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    ::close(run.stdoutPipe);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "exit status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), int(ExitCode::InputChanged)) << out;
+    // On a line of its own, not after the progress (a cleared line counts as its own).
+    const size_t verdict = out.find("FAIL long.cue: ");
+    ASSERT_NE(verdict, std::string::npos) << out;
+    EXPECT_TRUE(verdict == 0 || out[verdict - 1] == '\n' || out[verdict - 1] == '\r') << out;
+    EXPECT_NE(out.find("shorter", verdict), std::string::npos) << out;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "long.bin", "long.cue"})) << "a temporary file stayed";
+    EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Interrupted,
+    ::testing::Values(InterruptRow{"CtrlC", SIGINT, testing::bytesOf(kPlaceholder), true, "Ctrl-C (SIGINT)"},
+                      InterruptRow{"Sigterm", SIGTERM, testing::bytesOf(kPlaceholder), true, "SIGTERM"},
+                      InterruptRow{"Sighup", SIGHUP, testing::bytesOf(kPlaceholder), true, "SIGHUP"},
+                      InterruptRow{"SigtermKeepsAnEarlierIso", SIGTERM, fixtures::minimalIso(30), false, "SIGTERM"}),
+    testing::RowName());
+
+}  // namespace
+}  // namespace velmora
