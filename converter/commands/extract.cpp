@@ -15,135 +15,13 @@
 #include "converter/platform/platform.h"
 #include "converter/report/verdict.h"
 #include "converter/sectors/sector.h"
+#include "converter/stream/disc_sectors.h"
 #include "converter/wording.h"
 
 namespace velmora {
 namespace {
 
 constexpr size_t kChunkSectors = 64;
-
-
-// A stretch of the disc's sectors in one file, `sectors` of them from `firstLba` on.
-struct Region {
-    int64_t firstLba = 0;
-    uint64_t sectors = 0;
-    std::string path;
-    uint64_t offset = 0;  // of the sector at firstLba
-    int sectorSize = 2352;
-};
-
-// One sector read for a file: its 2048 bytes of a Form 1 or Mode 1 sector, or the whole
-// raw sector of a Form 2 one, checked and repaired.
-struct ReadSector {
-    uint8_t raw[kRawSectorSize];
-    const uint8_t* user = nullptr;  // its 2048 bytes
-    SectorKind kind = SectorKind::Unknown;
-    SectorHealth health = SectorHealth::Intact;
-    bool whole = false;  // raw holds the sector with sync and header (not a 2048-byte image)
-};
-
-// The disc's sectors by LBA, wherever the image keeps them: the volume's own track; every
-// other data track with sync and headers where its first header says; and, in a file
-// that a cue sheet lays out (whose positions count the disc's sectors one by one), the
-// rest of the volume's file: a Video CD's MPEG tracks follow its data track there. A
-// track list (Nero, DiscJuggler ...) need not store the gaps between tracks, so a
-// track without headers there is not guessed at.
-class DiscSectors {
-public:
-    explicit DiscSectors(const SourcePlan& plan) {
-        const Layout& l = plan.layout;
-        const uint64_t begin = plan.trackOffset + l.start;
-        const uint64_t size = sourceFor(plan.imagePath) ? sources_[plan.imagePath]->size() : 0;
-        const uint64_t toEnd = size > begin ? (size - begin) / uint64_t(l.sectorSize) : 0;
-        const uint64_t track = trackSectorsIn(plan, size);
-        regions_.push_back({l.firstLba, track, plan.imagePath, begin, l.sectorSize});
-        for (const PlannedTrack& t : plan.tracks) {
-            if (t.audio || t.sectorSize < kRawSectorSize || (t.path == plan.imagePath && t.offset == plan.trackOffset)) continue;
-            uint8_t head[kRawSectorSize];
-            ImageSource* in = sourceFor(t.path);
-            if (!in || !in->seek(t.offset) || in->read(head, sizeof head) != int64_t(sizeof head) || !hasSync(head)) continue;
-            if (const auto address = headerAddress(head))
-                regions_.push_back({*address - kPregapSectors, t.sectors, t.path, t.offset, t.sectorSize});
-        }
-        if (!plan.cuePath.empty() && track < toEnd)
-            regions_.push_back({l.firstLba + int64_t(track), toEnd - track, plan.imagePath, begin + track * uint64_t(l.sectorSize),
-                                l.sectorSize});
-    }
-
-    // The sectors from the volume's first on that follow one another in its file.
-    uint64_t volumeSectors() const {
-        uint64_t n = regions_.front().sectors;
-        for (const Region& r : regions_)
-            if (r.path == regions_.front().path && r.firstLba == regions_.front().firstLba + int64_t(n)) n += r.sectors;
-        return n;
-    }
-
-    // Reads `count` sectors from `lba` on into `out`; false with `error` set when the image
-    // does not hold them all or cannot be read.
-    bool read(int64_t lba, size_t count, ReadSector* out, std::string& error) {
-        while (count > 0) {
-            const Region* r = regionOf(lba);
-            if (!r) {
-                error = "the image holds no sector " + std::to_string(lba) + " where its tracks can be placed by address";
-                return false;
-            }
-            const size_t n = size_t(std::min<uint64_t>(count, uint64_t(r->firstLba) + r->sectors - uint64_t(lba)));
-            ImageSource* in = sourceFor(r->path);
-            const size_t stride = size_t(r->sectorSize);
-            buffer_.resize(n * stride);
-            if (!in || !in->seek(r->offset + uint64_t(lba - r->firstLba) * stride) ||
-                in->read(buffer_.data(), buffer_.size()) != int64_t(buffer_.size())) {
-                error = "cannot read " + quoted(r->path) + (in ? ": " + in->error() : "");
-                return false;
-            }
-            for (size_t i = 0; i < n; ++i) take(buffer_.data() + i * stride, r->sectorSize, lba + int64_t(i), out[i]);
-            lba += int64_t(n);
-            out += n;
-            count -= n;
-        }
-        return true;
-    }
-
-private:
-    const Region* regionOf(int64_t lba) const {
-        for (const Region& r : regions_)
-            if (lba >= r.firstLba && uint64_t(lba - r.firstLba) < r.sectors) return &r;
-        return nullptr;
-    }
-
-    ImageSource* sourceFor(const std::string& path) {
-        auto& slot = sources_[path];
-        if (!slot) {
-            slot = std::make_unique<ImageSource>();
-            if (!slot->open(path, ecm::Rebuild::Whole)) return nullptr;  // Form 2 files are written whole
-        }
-        return slot.get();
-    }
-
-    static void take(const uint8_t* sector, int size, int64_t lba, ReadSector& s) {
-        s.whole = size != kCookedSectorSize;
-        if (!s.whole) {
-            std::memcpy(s.raw, sector, kCookedSectorSize);
-            s.user = s.raw;
-            s.kind = SectorKind::Mode1;
-            s.health = SectorHealth::Intact;
-            return;
-        }
-        if (size == kHeaderlessSectorSize) {
-            makeHeaderlessWhole(s.raw, sector, lba);
-        } else {
-            std::memcpy(s.raw, sector, kRawSectorSize);
-        }
-        const Inspection found = inspectRawSector(s.raw);
-        s.kind = found.kind;
-        s.health = found.health;
-        s.user = s.raw + userDataOffset(found.kind);
-    }
-
-    std::vector<Region> regions_;
-    std::map<std::string, std::unique_ptr<ImageSource>> sources_;
-    std::vector<uint8_t> buffer_;
-};
 
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));

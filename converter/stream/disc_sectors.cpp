@@ -1,0 +1,97 @@
+#include "converter/stream/disc_sectors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "converter/stream/sector_stream.h"
+#include "converter/wording.h"
+
+namespace velmora {
+
+DiscSectors::DiscSectors(const SourcePlan& plan) {
+    const Layout& l = plan.layout;
+    const uint64_t begin = plan.trackOffset + l.start;
+    const uint64_t size = sourceFor(plan.imagePath) ? sources_[plan.imagePath]->size() : 0;
+    const uint64_t toEnd = size > begin ? (size - begin) / uint64_t(l.sectorSize) : 0;
+    const uint64_t track = trackSectorsIn(plan, size);
+    regions_.push_back({l.firstLba, track, plan.imagePath, begin, l.sectorSize});
+    for (const PlannedTrack& t : plan.tracks) {
+        if (t.audio || t.sectorSize < kRawSectorSize || (t.path == plan.imagePath && t.offset == plan.trackOffset)) continue;
+        uint8_t head[kRawSectorSize];
+        ImageSource* in = sourceFor(t.path);
+        if (!in || !in->seek(t.offset) || in->read(head, sizeof head) != int64_t(sizeof head) || !hasSync(head)) continue;
+        if (const auto address = headerAddress(head))
+            regions_.push_back({*address - kPregapSectors, t.sectors, t.path, t.offset, t.sectorSize});
+    }
+    if (!plan.cuePath.empty() && track < toEnd)
+        regions_.push_back({l.firstLba + int64_t(track), toEnd - track, plan.imagePath, begin + track * uint64_t(l.sectorSize),
+                            l.sectorSize});
+}
+
+uint64_t DiscSectors::volumeSectors() const {
+    uint64_t n = regions_.front().sectors;
+    for (const DiscRegion& r : regions_)
+        if (r.path == regions_.front().path && r.firstLba == regions_.front().firstLba + int64_t(n)) n += r.sectors;
+    return n;
+}
+
+bool DiscSectors::read(int64_t lba, size_t count, ReadSector* out, std::string& error) {
+    while (count > 0) {
+        const DiscRegion* r = regionOf(lba);
+        if (!r) {
+            error = "the image holds no sector " + std::to_string(lba) + " where its tracks can be placed by address";
+            return false;
+        }
+        const size_t n = size_t(std::min<uint64_t>(count, uint64_t(r->firstLba) + r->sectors - uint64_t(lba)));
+        ImageSource* in = sourceFor(r->path);
+        const size_t stride = size_t(r->sectorSize);
+        buffer_.resize(n * stride);
+        if (!in || !in->seek(r->offset + uint64_t(lba - r->firstLba) * stride) ||
+            in->read(buffer_.data(), buffer_.size()) != int64_t(buffer_.size())) {
+            error = "cannot read " + quoted(r->path) + (in ? ": " + in->error() : "");
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) take(buffer_.data() + i * stride, r->sectorSize, lba + int64_t(i), out[i]);
+        lba += int64_t(n);
+        out += n;
+        count -= n;
+    }
+    return true;
+}
+
+const DiscRegion* DiscSectors::regionOf(int64_t lba) const {
+    for (const DiscRegion& r : regions_)
+        if (lba >= r.firstLba && uint64_t(lba - r.firstLba) < r.sectors) return &r;
+    return nullptr;
+}
+
+ImageSource* DiscSectors::sourceFor(const std::string& path) {
+    auto& slot = sources_[path];
+    if (!slot) {
+        slot = std::make_unique<ImageSource>();
+        if (!slot->open(path, ecm::Rebuild::Whole)) return nullptr;  // Form 2 files are written whole
+    }
+    return slot.get();
+}
+
+void DiscSectors::take(const uint8_t* sector, int size, int64_t lba, ReadSector& s) {
+    s.whole = size != kCookedSectorSize;
+    if (!s.whole) {
+        std::memcpy(s.raw, sector, kCookedSectorSize);
+        s.user = s.raw;
+        s.kind = SectorKind::Mode1;
+        s.health = SectorHealth::Intact;
+        return;
+    }
+    if (size == kHeaderlessSectorSize) {
+        makeHeaderlessWhole(s.raw, sector, lba);
+    } else {
+        std::memcpy(s.raw, sector, kRawSectorSize);
+    }
+    const Inspection found = inspectRawSector(s.raw);
+    s.kind = found.kind;
+    s.health = found.health;
+    s.user = s.raw + userDataOffset(found.kind);
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+// The disc's sectors by LBA, read for the files of its volume (--extract): across the
+// tracks of the image, each sector checked and repaired on its way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/formats/image_source.h"
+#include "converter/plan/source_plan.h"
+#include "converter/sectors/sector.h"
+
+namespace velmora {
+
+// A stretch of the disc's sectors in one file, `sectors` of them from `firstLba` on.
+struct DiscRegion {
+    int64_t firstLba = 0;
+    uint64_t sectors = 0;
+    std::string path;
+    uint64_t offset = 0;  // of the sector at firstLba
+    int sectorSize = 2352;
+};
+
+// One sector read for a file: its 2048 bytes of a Form 1 or Mode 1 sector, or the whole
+// raw sector of a Form 2 one, checked and repaired.
+struct ReadSector {
+    uint8_t raw[kRawSectorSize];
+    const uint8_t* user = nullptr;  // its 2048 bytes
+    SectorKind kind = SectorKind::Unknown;
+    SectorHealth health = SectorHealth::Intact;
+    bool whole = false;  // raw holds the sector with sync and header (not a 2048-byte image)
+};
+
+// The disc's sectors by LBA, wherever the image keeps them: the volume's own track; every
+// other data track with sync and headers where its first header says; and, in a file
+// that a cue sheet lays out (whose positions count the disc's sectors one by one), the
+// rest of the volume's file: a Video CD's MPEG tracks follow its data track there. A
+// track list (Nero, DiscJuggler ...) need not store the gaps between tracks, so a
+// track without headers there is not guessed at.
+class DiscSectors {
+public:
+    explicit DiscSectors(const SourcePlan& plan);
+
+    // The sectors from the volume's first on that follow one another in its file.
+    uint64_t volumeSectors() const;
+
+    // Reads `count` sectors from `lba` on into `out`; false with `error` set when the image
+    // does not hold them all or cannot be read.
+    bool read(int64_t lba, size_t count, ReadSector* out, std::string& error);
+
+private:
+    const DiscRegion* regionOf(int64_t lba) const;
+    ImageSource* sourceFor(const std::string& path);
+    static void take(const uint8_t* sector, int size, int64_t lba, ReadSector& s);
+
+    std::vector<DiscRegion> regions_;
+    std::map<std::string, std::unique_ptr<ImageSource>> sources_;
+    std::vector<uint8_t> buffer_;
+};
+
+}  // namespace velmora
