@@ -28,7 +28,7 @@ struct Option {
 const Option kOptions[] = {
     {"--check", nullptr, nullptr, "read and check INPUT (every INPUT given), write nothing",
      [](CommandLine& c, const std::string&) { c.check = true; }},
-    {"--report", nullptr, "FILE", "write every finding to FILE as JSON (the README shows its form)",
+    {"--report", nullptr, "FILE", "write every finding to FILE as JSON (its form: docs/report-format.md)",
      [](CommandLine& c, const std::string& v) { c.report = v; }},
     {"--to", "-t", "DIR", "convert each INPUT into DIR, named after the image (game.bin:\ngame.iso)",
      [](CommandLine& c, const std::string& v) { c.toFolder = v; }},
