@@ -19,7 +19,8 @@ constexpr size_t kRecogniseBytes = 64;
 // A descriptor that could not be read: the format named, and why.
 PlanResult unreadableDescriptor(const std::string& path, const std::string& format, const std::string& why,
                                 std::vector<std::string> inputs = {}) {
-    return failure(ExitCode::NotAnImage, inputs, quoted(path) + " is a " + format + " image, but " + why +
+    const char* article = format.find_first_of("AEIOU") == 0 ? " is an " : " is a ";
+    return failure(ExitCode::NotAnImage, inputs, quoted(path) + article + format + " image, but " + why +
                                                      ": it cannot be converted; make it again from the disc.");
 }
 
