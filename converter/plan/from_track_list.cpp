@@ -29,25 +29,27 @@ PlanResult unreadableDescriptor(const std::string& path, const std::string& form
     return unreadableDescriptor(path, format, "it cannot be read or is over " + mebibytes(limit));
 }
 
+// The plan from the track list that the image file `path` carries itself (`list`, in a
+// `part` of the file that the note names).
+PlanResult planFromListInside(const std::string& path, const std::string& format, const TrackList& list,
+                              const std::string& part, std::optional<int> wanted) {
+    if (!list.image) return unreadableDescriptor(path, format, list.error);
+    PlanResult r;
+    r.plan.notes.push_back("tracks from the " + format + " " + part);
+    return planFromTracks(path, format + " track list", *list.image, wanted, std::move(r));
+}
+
 // Each format's plan from its descriptor at `path`, whose sample `s` it was recognised by.
 PlanResult planFromNrg(const std::string& path, const Sample& s, std::optional<int> wanted) {
     const nrg::Footer footer = *nrg::findFooter(s.tail, s.tailSize, s.fileSize);
     const std::string format = "Nero NRG (version " + std::to_string(footer.version) + ")";
-    const TrackList d = nrg::read(path, footer);
-    if (!d.image) return unreadableDescriptor(path, format, d.error);
-    PlanResult r;
-    r.plan.notes.push_back("tracks from the " + format + " chunk list");
-    return planFromTracks(path, format + " track list", *d.image, wanted, std::move(r));
+    return planFromListInside(path, format, nrg::read(path, footer), "chunk list", wanted);
 }
 
 PlanResult planFromCdi(const std::string& path, const Sample& s, std::optional<int> wanted) {
     const cdi::Footer footer = *cdi::findFooter(s.tail, s.tailSize, s.fileSize);
     const std::string format = "DiscJuggler CDI (version " + std::string(footer.version == 35 ? "3.5" : std::to_string(footer.version)) + ")";
-    const TrackList d = cdi::read(path, footer);
-    if (!d.image) return unreadableDescriptor(path, format, d.error);
-    PlanResult r;
-    r.plan.notes.push_back("tracks from the " + format + " descriptor");
-    return planFromTracks(path, format + " track list", *d.image, wanted, std::move(r));
+    return planFromListInside(path, format, cdi::read(path, footer), "descriptor", wanted);
 }
 
 PlanResult planFromMds(const std::string& mdsPath, const Sample&, std::optional<int> wanted) {
