@@ -25,6 +25,31 @@ bool HoldsNoResult(DropHost& host, const std::string& output, std::int64_t size)
            host.ReadFileHead(output, placeholder.size()) == placeholder;
 }
 
+// Set while a drop is being handled. The UI thread is the only one that handles drops.
+bool handlingADrop = false;
+
+// Marks the handling of one drop, from its start to its release, on every way out.
+class HandlingADrop {
+public:
+    HandlingADrop() { handlingADrop = true; }
+    ~HandlingADrop() { handlingADrop = false; }
+    HandlingADrop(const HandlingADrop&) = delete;
+    HandlingADrop& operator=(const HandlingADrop&) = delete;
+};
+
+// Writes the placeholder. When that fails, a file the write itself created is removed
+// before the error goes on, so a full disk leaves nothing behind; a file that was there
+// before (its replacement confirmed in the save dialog) is not ours to delete.
+void WritePlaceholderOrLeaveNothing(DropHost& host, const std::string& output) {
+    const bool existedBefore = host.ProbeFileSize(output) >= 0;
+    try {
+        host.WritePlaceholder(output);
+    } catch (...) {
+        if (!existedBefore && host.ProbeFileSize(output) >= 0) host.RemoveFile(output);
+        throw;
+    }
+}
+
 // Steps 1 to 12; every return ends the handling, the caller releases the drop.
 void ConvertFirstDroppedFile(DropHost& host, DropHandle drop) {
     const std::string input = host.QueryDroppedFile(drop, 0);
@@ -40,7 +65,7 @@ void ConvertFirstDroppedFile(DropHost& host, DropHandle drop) {
         host.ShowInformation(kOutputIsInputText);
         return;
     }
-    host.WritePlaceholder(output);
+    WritePlaceholderOrLeaveNothing(host, output);
 
     // The output's short form exists only now that the placeholder made the file.
     const std::string converter = host.ShortPathOf(host.ProgramDirectory()) + kConverterFileName;
@@ -70,6 +95,12 @@ void ConvertFirstDroppedFile(DropHost& host, DropHandle drop) {
 }  // namespace
 
 void WMDropFiles(DropHost& host, DropHandle drop) {
+    if (handlingADrop || host.ModalDialogOpen()) {
+        // Not a second conversion inside the first or behind a dialog: released unread.
+        host.FinishDrop(drop);
+        return;
+    }
+    const HandlingADrop handling;
     try {
         ConvertFirstDroppedFile(host, drop);
     } catch (...) {

@@ -40,14 +40,20 @@ public:
     virtual std::string QueryDroppedFile(DropHandle drop, unsigned index) = 0;
     virtual void FinishDrop(DropHandle drop) = 0;
 
+    // True while a dialog of the program is open modally (the About or Web dialog, the
+    // save dialog, a message box): its loop dispatches the window's messages, a drop too.
+    virtual bool ModalDialogOpen() = 0;
+
     // The save dialog SaveDialog1: its FileName, and Execute (modal, true when confirmed).
     virtual void ClearSaveFileName() = 0;
     virtual bool ExecuteSaveDialog() = 0;
     virtual std::string SaveFileName() = 0;
 
     // Writes the lines of the placeholder memo to `path` ("temp" CR LF), creating or
-    // replacing it. Throws when the file cannot be created; the exception's what() is the
-    // text the default error box shows: "Cannot create file <path>".
+    // replacing it. Throws when the file cannot be created or written in full; the
+    // exception's what() is the text the default error box shows: "Cannot create file
+    // <path>", or "Cannot write file <path>" when it was opened but not written (a full
+    // disk), in which case the file stays behind, empty or cut short.
     virtual void WritePlaceholder(const std::string& path) = 0;
 
     // The application's minimise and restore around the converter's run.
@@ -83,7 +89,10 @@ public:
 // Handles one WM_DROPFILES: asks for the output name, writes the placeholder, runs the
 // converter on the first dropped file and reports the outcome. The drop handle is
 // released exactly once on every way out; the placeholder's error (and any other error of
-// a host operation) propagates after that release.
+// a host operation) propagates after that release, once a file that this drop created
+// and could not write is removed again. A drop that comes while another is being handled
+// (through the modal loop of its save dialog or a box) or while a modal dialog is open is
+// released unread, and the one in hand goes on as it was.
 void WMDropFiles(DropHost& host, DropHandle drop);
 
 }  // namespace velmora::conversion

@@ -49,6 +49,12 @@ public:
     void Terminate();
     bool Terminated = false;
 
+    // How many modal dialogs are open now: forms shown modally, message boxes, the save
+    // dialog. Each counts from ModalStarted to ModalFinished (TModalScope does both).
+    int ModalLevel() const { return modal_level_; }
+    void ModalStarted() { ++modal_level_; }
+    void ModalFinished() { --modal_level_; }
+
     void Minimize();  // the whole application: its windows go with the taskbar button
     void Restore();
 
@@ -66,6 +72,7 @@ private:
     bool Deliver(const MSG& msg);
 
     HWND handle_ = nullptr;
+    int modal_level_ = 0;
     std::string title_;
     HICON icon_ = nullptr;
     HICON small_icon_ = nullptr;
@@ -74,3 +81,12 @@ private:
 };
 
 extern TApplication Application;
+
+// Counts a modal dialog in Application.ModalLevel for as long as it lives.
+class TModalScope {
+public:
+    TModalScope() { Application.ModalStarted(); }
+    ~TModalScope() { Application.ModalFinished(); }
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
+};

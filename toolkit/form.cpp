@@ -187,6 +187,7 @@ TModalResult TForm::ShowModal() {
             if (active && IsWindow(active)) SetActiveWindow(active);
         }
     } restore{*this, disabled, previous_active};
+    const TModalScope counted;
     for (HWND w : disabled) EnableWindow(w, FALSE);
     modal_ = true;
     ModalResult = mrNone;

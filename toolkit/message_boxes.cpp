@@ -6,6 +6,7 @@
 
 int SystemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
     using velmora::windows_text::Wide;
+    const TModalScope modal;
     return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 

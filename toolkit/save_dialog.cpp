@@ -60,6 +60,7 @@ bool TSaveDialog::Execute() {
     ofn.lpstrTitle = Title.empty() ? nullptr : title.c_str();
     ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = SystemFlagsFrom(Options);
+    const TModalScope modal;
     if (!GetSaveFileNameW(&ofn)) return false;
     FileName = Utf8(name.data());
     return true;

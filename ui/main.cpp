@@ -130,6 +130,7 @@ void TForm1::Dispatch(TMessage& message) {
     TForm::Dispatch(message);
 }
 
+bool TForm1::ModalDialogOpen() { return Application.ModalLevel() > 0; }
 void TForm1::ClearSaveFileName() { SaveDialog1.FileName.clear(); }
 bool TForm1::ExecuteSaveDialog() { return SaveDialog1.Execute(); }
 std::string TForm1::SaveFileName() { return SaveDialog1.FileName; }

@@ -42,6 +42,7 @@ public:
     void WMDropFiles(TMessage& Msg);
 
     // The drop workflow's host: the parts that are this window's.
+    bool ModalDialogOpen() override;
     void ClearSaveFileName() override;
     bool ExecuteSaveDialog() override;
     std::string SaveFileName() override;

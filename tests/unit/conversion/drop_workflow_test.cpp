@@ -12,6 +12,7 @@ namespace velmora::conversion {
 namespace {
 
 using testing::HostScript;
+using testing::PlaceholderWrite;
 using testing::RecordingDropHost;
 using Calls = std::vector<std::string>;
 
@@ -37,10 +38,15 @@ HostScript UsualDrop() {
     return script;
 }
 
+// Every drop begins by asking whether a dialog of the program is open.
+const std::string kAskModal = "ModalDialogOpen";
+
 // The calls from the drop up to the placeholder, common to every scenario that gets there.
 Calls UntilPlaceholder(const std::string& input, const std::string& output) {
-    return {"QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog", "SaveFileName",
-            "IsSameFile " + input + " | " + output, "WritePlaceholder " + output};
+    return {kAskModal,        "QueryDroppedFile 0",
+            "ClearSaveFileName", "ExecuteSaveDialog",
+            "SaveFileName",   "IsSameFile " + input + " | " + output,
+            "ProbeFileSize " + output, "WritePlaceholder " + output};
 }
 
 // ... and on through the converter's run to the size of the output.
@@ -82,17 +88,23 @@ std::vector<Scenario> Scenarios() {
 
     HostScript nothing = UsualDrop();
     nothing.droppedPath = "";
-    add("nothing readable in the drop", nothing, {"QueryDroppedFile 0"});
+    add("nothing readable in the drop", nothing, {kAskModal, "QueryDroppedFile 0"});
+
+    // The About or Web dialog, or a box, is open: the drop is released and not read.
+    HostScript behindADialog = UsualDrop();
+    behindADialog.modalDialogOpen = true;
+    add("a modal dialog is open", behindADialog, {kAskModal});
 
     HostScript cancelled = UsualDrop();
     cancelled.dialogConfirmed = false;
     add("dialog cancelled", cancelled,
-        {"QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog"});
+        {kAskModal, "QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog"});
 
     HostScript confirmedEmpty = UsualDrop();
     confirmedEmpty.chosenName = "";
     add("confirmed without a name", confirmedEmpty,
-        {"QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog", "SaveFileName"});
+        {kAskModal, "QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog",
+         "SaveFileName"});
 
     add("success", UsualDrop(), Then(UntilProbe(kInput, kOutput, kUsualLine), {kSuccess}));
 
@@ -126,17 +138,37 @@ std::vector<Scenario> Scenarios() {
              {"ShowInformation The output file was not found, so the conversion gave no result:\r" +
               kOutput}));
 
+    // The placeholder's failures: a file this drop created is removed before the error
+    // is shown, one that was there before stays.
     HostScript cannotCreate = UsualDrop();
-    cannotCreate.placeholderFails = true;
-    add("placeholder cannot be created", cannotCreate, UntilPlaceholder(kInput, kOutput),
+    cannotCreate.placeholder = PlaceholderWrite::CannotCreate;
+    add("placeholder cannot be created", cannotCreate,
+        Then(UntilPlaceholder(kInput, kOutput), {"ProbeFileSize " + kOutput}),
         "Cannot create file " + kOutput);
+
+    HostScript cannotReplace = cannotCreate;
+    cannotReplace.sizeBefore = 4096;
+    add("placeholder cannot replace a file that is there", cannotReplace,
+        UntilPlaceholder(kInput, kOutput), "Cannot create file " + kOutput);
+
+    HostScript diskFull = UsualDrop();
+    diskFull.placeholder = PlaceholderWrite::CannotWrite;
+    add("disk full: the file the placeholder created is removed", diskFull,
+        Then(UntilPlaceholder(kInput, kOutput),
+             {"ProbeFileSize " + kOutput, "RemoveFile " + kOutput}),
+        "Cannot write file " + kOutput);
+
+    HostScript diskFullOverOldFile = diskFull;
+    diskFullOverOldFile.sizeBefore = 4096;
+    add("disk full: a file that was there before stays", diskFullOverOldFile,
+        UntilPlaceholder(kInput, kOutput), "Cannot write file " + kOutput);
 
     HostScript sameFile = UsualDrop();
     sameFile.chosenName = "c:\\images\\GAMEIM~1.BIN";
     sameFile.sameFile = true;
     add("output is the dropped file", sameFile,
-        {"QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog", "SaveFileName",
-         "IsSameFile " + kInput + " | c:\\images\\GAMEIM~1.BIN",
+        {kAskModal, "QueryDroppedFile 0", "ClearSaveFileName", "ExecuteSaveDialog",
+         "SaveFileName", "IsSameFile " + kInput + " | c:\\images\\GAMEIM~1.BIN",
          "ShowInformation The ISO file cannot be the dropped file itself: writing it would "
          "destroy the image.\rPlease drop the file again and choose another name."});
 
@@ -199,7 +231,7 @@ TEST(DropWorkflow, EveryScenarioCallsTheHostInOrderAndReleasesTheDropOnce) {
 
 TEST(DropWorkflow, PlaceholderErrorReachesTheCallerWithTheTextOfTheBox) {
     HostScript script = UsualDrop();
-    script.placeholderFails = true;
+    script.placeholder = PlaceholderWrite::CannotCreate;
     RecordingDropHost host(script);
     try {
         WMDropFiles(host, nullptr);
@@ -209,6 +241,63 @@ TEST(DropWorkflow, PlaceholderErrorReachesTheCallerWithTheTextOfTheBox) {
         EXPECT_STREQ(error.what(), ("Cannot create file " + kOutput).c_str());
     }
     EXPECT_EQ(host.releases, 1);
+}
+
+// A modal loop inside the handling (the save dialog, a box) dispatches the window's next
+// drop: it is released unread, and the first drop goes on with the very same calls.
+TEST(DropWorkflow, ADropWhileOneIsHandledIsReleasedUnreadAndTheFirstGoesOn) {
+    DropHandle const first = reinterpret_cast<DropHandle>(0x1234);
+    HostScript emptyResult = UsualDrop();
+    emptyResult.outputSize = 0;
+    emptyResult.answer = Answer::Yes;
+    HostScript sameFile = UsualDrop();
+    sameFile.sameFile = true;
+    struct Case {
+        const char* during;
+        HostScript script;
+    };
+    for (const Case& c : {Case{"ExecuteSaveDialog", UsualDrop()}, Case{"ShowInformation", UsualDrop()},
+                          Case{"AskQuestion", emptyResult}, Case{"ShowInformation", sameFile},
+                          Case{"RunCommandLine", UsualDrop()}}) {
+        SCOPED_TRACE(std::string(c.during) + (c.script.sameFile ? " (output is the input)" : ""));
+        RecordingDropHost alone(c.script);
+        WMDropFiles(alone, first);
+
+        HostScript script = c.script;
+        script.secondDropDuring = c.during;
+        RecordingDropHost host(script);
+        WMDropFiles(host, first);
+
+        // The same calls, with the second drop's release right after the call it came in.
+        Calls expected;
+        bool inserted = false;
+        for (const std::string& call : alone.calls) {
+            expected.push_back(call);
+            if (!inserted && call.rfind(c.during, 0) == 0) {
+                expected.push_back("FinishDrop");
+                inserted = true;
+            }
+        }
+        ASSERT_TRUE(inserted) << "the scenario never reaches " << c.during;
+        EXPECT_EQ(host.calls, expected);
+        EXPECT_EQ(host.released, (std::vector<DropHandle>{RecordingDropHost::kSecondDrop, first}));
+    }
+}
+
+// Once a drop has been handled, in every way it can end, the next one is read again.
+TEST(DropWorkflow, TheNextDropAfterOneHandledIsReadAgain) {
+    HostScript failing = UsualDrop();
+    failing.placeholder = PlaceholderWrite::CannotWrite;
+    for (const HostScript& firstScript : {UsualDrop(), failing}) {
+        RecordingDropHost firstHost(firstScript);
+        try {
+            WMDropFiles(firstHost, nullptr);
+        } catch (const std::exception&) {
+        }
+        RecordingDropHost next(UsualDrop());
+        WMDropFiles(next, nullptr);
+        EXPECT_EQ(next.calls, Then(UntilProbe(kInput, kOutput, kUsualLine), {kSuccess, "FinishDrop"}));
+    }
 }
 
 }  // namespace

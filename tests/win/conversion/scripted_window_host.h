@@ -18,6 +18,7 @@ public:
     Answer answer = Answer::No;
     std::vector<std::string> shown;  // information texts and questions, in order
 
+    bool ModalDialogOpen() override { return false; }
     void ClearSaveFileName() override { fileName_.clear(); }
     bool ExecuteSaveDialog() override {
         fileName_ = chosenName;

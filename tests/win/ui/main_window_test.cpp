@@ -2,7 +2,9 @@
 #include "ui/main.h"
 #include "ui/web.h"
 #include "toolkit/application.h"
+#include "toolkit/message_boxes.h"
 #include "drop_handle.h"
+#include "inside_modal.h"
 #include "modal_watcher.h"
 #include "real_mouse.h"
 #include "scratch_directory.h"
@@ -13,7 +15,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,7 +29,12 @@ public:
     std::string directory;
     bool record_moves = false;
     int move_commands = 0;
+    std::vector<velmora::conversion::DropHandle> released;  // every drop handle let go
     std::string ProgramDirectory() override { return directory; }
+    void FinishDrop(velmora::conversion::DropHandle drop) override {
+        released.push_back(drop);
+        TForm1::FinishDrop(drop);
+    }
 
 protected:
     void Dispatch(TMessage& m) override {
@@ -393,6 +402,66 @@ TEST_F(MainWindow, ANameOutsideTheCodePageReachesEveryStepWhole) {
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[2].caption, "Velmora GUI");
     EXPECT_EQ(boxes[2].text, "Cannot create file " + output);
+}
+
+// A file dropped while a dialog of the program is open reaches the window through that
+// dialog's modal loop: it is let go at once, unread, and nothing else is shown or started.
+TEST_F(MainWindow, ADropWhileADialogIsOpenIsReleasedUnreadAndStartsNothing) {
+    form->Show();
+    const std::string first = form->directory + "first.bin";
+    const std::string second = form->directory + "second.bin";
+    std::ofstream(first, std::ios::binary) << "data";
+    std::ofstream(second, std::ios::binary) << "data";
+    using DropNow = std::function<void()>;
+    struct Case {
+        const char* dialog;
+        std::function<void(ModalWatcher&, const DropNow&)> open;  // opens it; drops inside
+        std::vector<std::string> boxes;                            // every box seen
+    };
+    const std::vector<Case> cases{
+        {"About", [&](ModalWatcher& watcher, const DropNow& drop) {
+             watcher.box_answers = {IDCANCEL};  // a save dialog opened by the drop
+             ShowModalAnd(*about, [&] { drop(); about->SpeedButton1Click(nullptr); });
+         }, {}},
+        {"Web", [&](ModalWatcher& watcher, const DropNow& drop) {
+             watcher.box_answers = {IDCANCEL};
+             ShowModalAnd(*web, [&] { drop(); web->SelButton3Click(nullptr); });
+         }, {}},
+        {"message box", [&](ModalWatcher& watcher, const DropNow& drop) {
+             watcher.on_box = [&](HWND, const SeenBox&) { drop(); };
+             ShowMessage("a box");
+         }, {"Velmora GUI"}},
+        {"save dialog of a drop in hand", [&](ModalWatcher& watcher, const DropNow& drop) {
+             watcher.box_answers = {IDCANCEL};
+             watcher.on_box = [&](HWND, const SeenBox&) { drop(); };
+             PostMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({first})), 0);
+             PumpUntil([&] { return !watcher.boxes.empty() && !form->released.empty() &&
+                                    Application.ModalLevel() == 0; });
+         }, {"Save ISO file as..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        form->released.clear();
+        ModalWatcher watcher;
+        const HDROP late = MakeDrop({second});
+        bool released_at_once = false;
+        c.open(watcher, [&] {
+            EXPECT_GT(Application.ModalLevel(), 0);
+            SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(late), 0);
+            released_at_once = !form->released.empty() && form->released.front() == late;
+        });
+        Application.ProcessMessages();
+        EXPECT_TRUE(released_at_once);
+        std::vector<std::string> seen;
+        for (const SeenBox& box : watcher.boxes) seen.push_back(box.caption);
+        EXPECT_EQ(seen, c.boxes);
+        EXPECT_EQ(Application.ModalLevel(), 0);
+        EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+    }
+    // Nothing was written beside the two images.
+    std::vector<std::wstring> files = program_folder.names();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"first.bin", L"second.bin", L"velmora.exe"}));
 }
 
 }  // namespace
