@@ -373,6 +373,17 @@ void TForm::MouseLeft() {
     }
 }
 
+bool TForm::KeyDown(WPARAM key) {
+    if (!OnKeyDown) return false;
+    WORD code = static_cast<WORD>(key);
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    OnKeyDown(this, code, shift);
+    return code == 0;
+}
+
 bool TForm::SetCursorFor(LPARAM lparam) {
     if (LOWORD(lparam) != HTCLIENT) return false;
     POINT pt;
@@ -428,6 +439,9 @@ void TForm::Dispatch(TMessage& m) {
         break;
     case WM_CONTEXTMENU:
         if (OpenContextMenu(m.LParam)) return;
+        break;
+    case WM_KEYDOWN:
+        if (KeyDown(m.WParam)) return;
         break;
     case WM_CLOSE: Close(); return;
     default: break;

@@ -66,6 +66,8 @@ public:
     TPosition Position;
     TPopupMenu* PopupMenu = nullptr;
     TNotifyEvent OnShow;
+    // Keys pressed while the form has the keyboard: it has no focusable controls.
+    TKeyEvent OnKeyDown;
 
     // Controls in stored order; the last is on top.
     const std::vector<TControl*>& Controls() const { return controls_; }
@@ -102,6 +104,7 @@ private:
     void MouseButton(TMouseButton button, bool down, WPARAM wparam, LPARAM lparam);
     void MouseMoved(WPARAM wparam, LPARAM lparam);
     void MouseLeft();
+    bool KeyDown(WPARAM key);
     void TrackHover(POINT client);
     bool SetCursorFor(LPARAM lparam);
     bool OpenContextMenu(LPARAM lparam);

@@ -32,6 +32,17 @@ TForm2::TForm2()
       Label3(*this, kLabel3),
       Label4(*this, kLabel4) {
     SpeedButton1.OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
 }
 
 void TForm2::SpeedButton1Click(TObject*) { Close(); }
+
+void TForm2::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+    if (Key == VK_ESCAPE) {
+        Close();
+        Key = 0;
+    } else if (Key == VK_RETURN) {
+        SpeedButton1.Click();
+        Key = 0;
+    }
+}

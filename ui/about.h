@@ -19,6 +19,8 @@ public:
     TLabel Label4;
 
     void SpeedButton1Click(TObject* Sender);
+    // Esc closes the dialog; Enter presses OK.
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 };
 
 extern TForm2* Form2;

@@ -65,6 +65,7 @@ TForm3::TForm3()
     SelButton1.OnClick = [this](TObject* s) { SelButton1Click(s); };
     SelButton2.OnClick = [this](TObject* s) { SelButton2Click(s); };
     SelButton3.OnClick = [this](TObject* s) { SelButton3Click(s); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
 }
 
 void TForm3::SelButton1Click(TObject*) {
@@ -78,3 +79,9 @@ void TForm3::SelButton2Click(TObject*) {
 }
 
 void TForm3::SelButton3Click(TObject*) { Close(); }
+
+void TForm3::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+    if (Key != VK_ESCAPE) return;
+    Close();
+    Key = 0;
+}

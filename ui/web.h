@@ -18,6 +18,8 @@ public:
     void SelButton1Click(TObject* Sender);
     void SelButton2Click(TObject* Sender);
     void SelButton3Click(TObject* Sender);
+    // Esc closes the dialog, as the Close button does.
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 };
 
 extern TForm3* Form3;

@@ -153,4 +153,49 @@ TEST(Dialogs, WebShowsTheSameContentEveryTimeHasNoCloseBoxAndCloses) {
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_TRUE(seen[i] == first) << "showing " << i;
 }
 
+// A key pressed and let go on the keyboard, through the system's input queue.
+void PressKey(WORD key) {
+    INPUT input[2]{};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = key;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+// Esc closes either dialog, as every dialog of the system does; Enter on About presses
+// its OK button.
+TEST(Dialogs, EscClosesEitherDialogAndEnterPressesOkOnAbout) {
+    auto about = std::make_unique<TForm2>();
+    auto web = std::make_unique<TForm3>();
+    int ok_presses = 0;
+    const TNotifyEvent ok = about->SpeedButton1.OnClick;
+    about->SpeedButton1.OnClick = [&](TObject* sender) {
+        ++ok_presses;
+        ok(sender);
+    };
+    struct Case {
+        const char* name;
+        TForm& dialog;
+        WORD key;
+        int ok_presses;
+    };
+    for (const Case& c : {Case{"Esc on About", *about, VK_ESCAPE, 0},
+                          Case{"Enter on About", *about, VK_RETURN, 1},
+                          Case{"Esc on Web", *web, VK_ESCAPE, 0}}) {
+        SCOPED_TRACE(c.name);
+        ok_presses = 0;
+        bool closed_by_key = false;
+        const TModalResult result = ShowModalAnd(c.dialog, [&] {
+            PressKey(c.key);
+            closed_by_key = PumpUntil([&] { return c.dialog.ModalResult != mrNone; });
+            if (!closed_by_key) c.dialog.Close();
+        });
+        EXPECT_TRUE(closed_by_key);
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_FALSE(c.dialog.Visible());
+        EXPECT_EQ(ok_presses, c.ok_presses);
+    }
+}
+
 }  // namespace
