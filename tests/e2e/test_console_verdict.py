@@ -44,7 +44,13 @@ class ConsoleHoldsTheVerdict(DesktopCase):
         self.start()
         self.drop_and_name([image], self.folder / "damaged.iso")
         text = self.read_verdict_then_press_a_key("console-warn")
-        self.assertRegex(text, r"(?m)^WARN damaged\.bin -> damaged\.iso: ")
+        # The verdict, longer than the 80 columns the console opens with, on one row of
+        # the screen whole: the console was widened for it, so no word is cut at its edge.
+        verdict = re.search(r"(?m)^WARN damaged\.bin -> damaged\.iso: [^\r\n]*", text)
+        self.assertIsNotNone(verdict, text)
+        self.assertGreater(len(verdict.group(0)), 80, text)
+        self.assertRegex(verdict.group(0),
+                         r" sectors \(raw 2352, Mode 1\), 2 bad sectors, the file tree damaged$")
         self.assertIn("damaged, written as read: 2 sectors, LBA 20", text)
         self.assertTrue(text.rstrip().endswith(PRESS_ANY_KEY), text)
 

@@ -7,8 +7,12 @@
 #include <io.h>
 #include <string>
 
+#include "scoped_environment.h"
 #include "windows_text/windows_text.h"
+#include "converter/cli/console_hold.h"
 #include "converter/platform/platform.h"
+
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -51,6 +55,83 @@ TEST(ConsoleText, AConsoleShowsEveryCharacterOfAName) {
     EXPECT_EQ(ConsoleRow(handle, SHORT(before.dwCursorPosition.Y + 1)), L"42% done");
     std::fclose(console);
     FreeConsole();
+}
+
+// A console of its own, as the front end opens it, 80 columns wide, and the handle of its
+// screen as the converter's standard output is; closed again at the end of the scope.
+class OwnConsole {
+public:
+    OwnConsole() {
+        FreeConsole();
+        AllocConsole();
+        handle_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+        SetConsoleScreenBufferSize(handle_, COORD{80, 300});
+        stream_ = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle_), 0), "w");
+    }
+    ~OwnConsole() {
+        if (stream_) std::fclose(stream_);
+        FreeConsole();
+    }
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+    HANDLE handle() const { return handle_; }
+    std::FILE* stream() const { return stream_; }
+    CONSOLE_SCREEN_BUFFER_INFO Info() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(handle_, &info);
+        return info;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::FILE* stream_ = nullptr;
+};
+
+// A verdict line of 164 characters, longer than the console is wide, written in two parts
+// as the converter writes it (the word at the console's edge is "2352").
+const std::string kVerdictStart = "WARN C:\\IMAGES\\DAMAGED.BIN -> C:\\OUT\\DAMAGED.ISO: valid ISO 9660 'VELMORA_TEST', ";
+const std::string kVerdictEnd = "60 sectors (raw 2352, Mode 1), 2 bad sectors, 3 sectors of Form 2 cut to 2048 bytes";
+
+// In the console that the front end opened for it, the converter widens the screen to its
+// longest line, so the verdict stays one line, unbroken; in any other console (a user's
+// shell), and for lines that fit, the console keeps its width.
+TEST(ConsoleText, TheFrontEndsConsoleIsWidenedToHoldTheVerdictLineWhole) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> closes;  // VELMORA_CONSOLE_CLOSES
+        std::string line;
+        bool widened;
+    };
+    const std::string verdict = kVerdictStart + kVerdictEnd;
+    ASSERT_GT(verdict.size(), 140u);
+    for (const Case& c : {Case{"the front end's console", "1", verdict, true},
+                          Case{"a user's console", std::nullopt, verdict, false},
+                          Case{"another value", "0", verdict, false},
+                          Case{"a line that fits", "1", "OK game.bin -> game.iso: valid ISO 9660", false}}) {
+        SCOPED_TRACE(c.name);
+        const wintest::ScopedEnvironmentVariable closes(kConsoleClosesVariable, c.closes);
+        OwnConsole console;
+        ASSERT_NE(console.stream(), nullptr);
+        const CONSOLE_SCREEN_BUFFER_INFO before = console.Info();
+        ASSERT_EQ(before.dwSize.X, 80);
+        const size_t cut = c.line.size() / 2;
+        os::print(console.stream(), "%s", c.line.substr(0, cut).c_str());
+        os::print(console.stream(), "%s\n", c.line.substr(cut).c_str());
+
+        const CONSOLE_SCREEN_BUFFER_INFO after = console.Info();
+        const std::wstring row = ConsoleRow(console.handle(), before.dwCursorPosition.Y);
+        if (c.widened) {
+            EXPECT_EQ(after.dwSize.X, SHORT(c.line.size() + 1));
+            EXPECT_EQ(row, Wide(c.line));
+            const COORD largest = GetLargestConsoleWindowSize(console.handle());
+            EXPECT_EQ(after.srWindow.Right - after.srWindow.Left + 1,
+                      std::min<int>(after.dwSize.X, largest.X));
+        } else {
+            EXPECT_EQ(after.dwSize.X, 80);
+            EXPECT_EQ(row, Wide(c.line.substr(0, 80)));
+        }
+    }
 }
 
 TEST(ConsoleText, RedirectedTextIsUtf8) {
