@@ -5,7 +5,8 @@
 
 Shows a small undecorated window at X, Y whose whole surface is a drag source for FILE...
 as a text/uri-list (file:// addresses), the form every X file manager drops. Prints
-"ready" once the window is mapped, so the driver knows where to press, and stays until
+"ready" once the window is mapped, so the driver knows where to press, and "ended" each
+time a drag is over (the target has answered the drop, or refused it), and stays until
 killed. The mouse is moved by the driver (xdotool), as a person would move it.
 """
 import sys
@@ -44,6 +45,7 @@ def main():
         data.set_uris(uris)
 
     box.connect("drag-data-get", on_data_get)
+    box.connect("drag-end", lambda *_: print("ended", flush=True))
     window.connect("destroy", Gtk.main_quit)
 
     def announce(*_):

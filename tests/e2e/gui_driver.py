@@ -395,6 +395,14 @@ class Desktop:
         self.screenshot("drag-over-window")
         self.xdotool("mouseup", 1)
 
+    def wait_for_drag_end(self):
+        """Waits until the last drag of drag_files is over: the window under the mouse has
+        taken the drop (Wine has handed it to the program's queue) or refused it."""
+        source = self.sources[-1]
+        ready, _, _ = select.select([source.stdout], [], [], WAIT_SECONDS)
+        if not ready or source.stdout.readline().strip() != "ended":
+            self.fail_waiting("the end of the drag", WAIT_SECONDS)
+
     def drop_on_main_window(self, paths):
         main = self.main_window(accepting=True)
         # On the black panel, away from the labels and the image buttons.

@@ -6,6 +6,8 @@
 //                                     captioned CAPTION; exit 1 when there is none
 //   wintool close CAPTION             sends WM_CLOSE to the window captioned CAPTION
 //   wintool close-class CLASS         sends WM_CLOSE to the first visible window of CLASS
+//   wintool move CAPTION LEFT TOP     moves the window captioned CAPTION there, as its
+//                                     caption bar would (which no window manager draws)
 //   wintool console PROGRAM           prints the screen of the console that the running
 //                                     process PROGRAM (e.g. velmora.exe) writes to; exit 1
 //                                     when there is no such process or console
@@ -13,6 +15,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +117,12 @@ int Close(const std::string& caption) {
     return 0;
 }
 
+int Move(const std::string& caption, int left, int top) {
+    HWND window = FindByCaption(caption);
+    if (!window) return 1;
+    return SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
+}
+
 int CloseClass(const std::string& cls) {
     for (HWND hwnd : TopLevelWindows()) {
         if (IsWindowVisible(hwnd) && ClassOf(hwnd) == cls) {
@@ -173,7 +182,7 @@ int Console(const std::string& program) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: wintool list | press CAPTION BUTTON | close CAPTION | close-class CLASS |"
-                 " console PROGRAM\n");
+                 " move CAPTION LEFT TOP | console PROGRAM\n");
     return 2;
 }
 
@@ -185,5 +194,6 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "close-class") == 0) return CloseClass(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "console") == 0) return Console(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "move") == 0) return Move(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     return Usage();
 }
