@@ -7,11 +7,11 @@
 // redirected it never waits, whatever the environment says.
 #pragma once
 
+#include "converter/platform/platform.h"
 #include "converter/report/verdict.h"
 
 namespace velmora {
 
-constexpr const char* kConsoleClosesVariable = "VELMORA_CONSOLE_CLOSES";
 constexpr const char* kPressAnyKeyLine = "Press any key to close this window.";
 
 // `consoleCloses` is the variable's value, nullptr when it is not set; only "1" asks.

@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
+// The variable the front end sets to 1 in the environment of the one run it opens a
+// console for, a console that closes as the converter ends (cli/console_hold.h says what
+// the converter does about it); the console glue keeps long lines whole there.
+constexpr const char* kConsoleClosesVariable = "VELMORA_CONSOLE_CLOSES";
+
+}  // namespace velmora
+
 namespace velmora::os {
 
 enum class PathKind { Missing, File, Folder, Device, Pipe, Socket };

@@ -17,7 +17,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include "converter/cli/console_hold.h"
 #include "windows_text/windows_text.h"
 
 namespace velmora::os {

@@ -5,14 +5,13 @@
 
 #include <cstdio>
 #include <io.h>
+#include <optional>
 #include <string>
 
-#include "scoped_environment.h"
-#include "windows_text/windows_text.h"
 #include "converter/cli/console_hold.h"
 #include "converter/platform/platform.h"
-
-#include <optional>
+#include "scoped_environment.h"
+#include "windows_text/windows_text.h"
 
 namespace velmora {
 namespace {
