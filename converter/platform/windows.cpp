@@ -42,11 +42,12 @@ std::string lastErrorText() {
 // The console the front end opens for this one run (it sets VELMORA_CONSOLE_CLOSES=1) is
 // as wide as the system's default, 80 columns, and a longer line, the verdict above all,
 // would break mid-word at its edge. Before `units` of `text` go to such a console its
-// screen buffer is widened to hold each of their lines whole, counted from where the
-// cursor stands, and its window with it as far as the screen allows (a longer line
-// scrolls sideways, still unbroken). A console that the
-// user started the converter from keeps its size. No heap, as for writeToConsole.
-void widenOwnConsoleFor(HANDLE console, const wchar_t* text, int units) {
+// screen buffer and window are widened to hold each of their lines whole, counted from
+// where the cursor stands, as far as the screen allows; a line longer than that goes on
+// the next row at its last space before the edge (that space becomes the line end), so
+// no word is cut and nothing hides behind a sideways scroll. A console that the user
+// started the converter from keeps its size and its text. No heap, as for writeToConsole.
+void fitOwnConsoleTo(HANDLE console, wchar_t* text, int units) {
     char closes[2] = {};
     if (GetEnvironmentVariableA(kConsoleClosesVariable, closes, sizeof closes) != 1 || closes[0] != '1') return;
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -56,16 +57,35 @@ void widenOwnConsoleFor(HANDLE console, const wchar_t* text, int units) {
         column = (text[i] == L'\n' || text[i] == L'\r') ? 0 : column + 1;
         longest = std::max(longest, column);
     }
+    int width = info.dwSize.X;
     // One column more than the line: a line that ends at the edge puts the cursor on the
     // next row, and what the converter writes next of the same line would begin there.
-    if (longest < info.dwSize.X) return;
-    const SHORT width = SHORT(std::min(longest + 1, 0x7FFE));
-    if (!SetConsoleScreenBufferSize(console, COORD{width, info.dwSize.Y})) return;
     const COORD largest = GetLargestConsoleWindowSize(console);
-    SMALL_RECT window = info.srWindow;
-    window.Left = 0;
-    window.Right = SHORT(std::min<int>(width, largest.X > 0 ? largest.X : width) - 1);
-    SetConsoleWindowInfo(console, TRUE, &window);
+    const int wanted = std::min(longest + 1, std::max<int>(largest.X, width));
+    if (wanted > width && SetConsoleScreenBufferSize(console, COORD{SHORT(wanted), info.dwSize.Y})) {
+        width = wanted;
+        SMALL_RECT window = info.srWindow;
+        window.Left = 0;
+        window.Right = SHORT(width - 1);
+        SetConsoleWindowInfo(console, TRUE, &window);
+    }
+    for (int i = 0, column = info.dwCursorPosition.X, space = -1; i < units; ++i) {
+        if (text[i] == L'\n' || text[i] == L'\r') {
+            column = 0;
+            space = -1;
+            continue;
+        }
+        if (column == width - 1 && space >= 0) {  // this character would fill the row
+            text[space] = L'\n';
+            column = i - space - 1;
+            space = -1;
+        }
+        if (text[i] == L' ') space = i;
+        if (++column == width) {  // a word wider than the screen: the console wraps it
+            column = 0;
+            space = -1;
+        }
+    }
 }
 
 // A console shows UTF-16 through its wide call, whatever its code page; bytes written to
@@ -81,7 +101,7 @@ bool writeToConsole(HANDLE handle, const std::string& text) {
         // Whole characters only: a piece ends before a continuation byte.
         while (piece > 1 && at + piece < text.size() && (uint8_t(text[at + piece]) & 0xC0) == 0x80) --piece;
         const int units = MultiByteToWideChar(CP_UTF8, 0, text.data() + at, int(piece), wide, int(kPiece));
-        widenOwnConsoleFor(handle, wide, units);
+        fitOwnConsoleTo(handle, wide, units);
         DWORD put = 0;
         for (int done = 0; done < units; done += int(put))
             if (!WriteConsoleW(handle, wide + done, DWORD(units - done), &put, nullptr) || put == 0) return true;

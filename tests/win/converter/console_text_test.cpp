@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <io.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "converter/cli/console_hold.h"
 #include "converter/platform/platform.h"
@@ -87,27 +89,39 @@ private:
     std::FILE* stream_ = nullptr;
 };
 
-// A verdict line of 164 characters, longer than the console is wide, written in two parts
-// as the converter writes it (the word at the console's edge is "2352").
-const std::string kVerdictStart = "WARN C:\\IMAGES\\DAMAGED.BIN -> C:\\OUT\\DAMAGED.ISO: valid ISO 9660 'VELMORA_TEST', ";
-const std::string kVerdictEnd = "60 sectors (raw 2352, Mode 1), 2 bad sectors, 3 sectors of Form 2 cut to 2048 bytes";
+// Verdict lines longer than the console is wide, written in two parts as the converter
+// may write them: one of 100 characters, and one of 164 (wider than a screen of 1024
+// pixels shows, 128 columns).
+const std::string kVerdict = "WARN C:\\IMAGES\\DAMAGED.BIN -> C:\\OUT\\DAMAGED.ISO: valid ISO 9660 'VELMORA_TEST', "
+                             "60 sectors (raw 2352, Mode 1), 2 bad sectors, 3 sectors of Form 2 cut to 2048 bytes";
+const std::string kShorterVerdict = kVerdict.substr(0, 100);
+
+// The rows from `first` on that `count` characters of text fill, trailing blanks dropped.
+std::vector<std::wstring> RowsFrom(HANDLE console, SHORT first, size_t count) {
+    std::vector<std::wstring> rows;
+    for (size_t got = 0; got < count && rows.size() < 10;) {
+        rows.push_back(ConsoleRow(console, SHORT(first + rows.size())));
+        got += rows.back().size() + 1;
+    }
+    return rows;
+}
 
 // In the console that the front end opened for it, the converter widens the screen to its
-// longest line, so the verdict stays one line, unbroken; in any other console (a user's
-// shell), and for lines that fit, the console keeps its width.
-TEST(ConsoleText, TheFrontEndsConsoleIsWidenedToHoldTheVerdictLineWhole) {
+// longest line as far as the screen allows, so a verdict that fits stays one row; a longer
+// one goes on the next row at a word boundary. In any other console (a user's shell) the
+// console keeps its width and wraps the line at its edge, as it always did.
+TEST(ConsoleText, TheFrontEndsConsoleHoldsTheVerdictWholeOrBrokenBetweenWords) {
     struct Case {
         const char* name;
         std::optional<std::string> closes;  // VELMORA_CONSOLE_CLOSES
         std::string line;
-        bool widened;
+        bool own;  // the front end's console
     };
-    const std::string verdict = kVerdictStart + kVerdictEnd;
-    ASSERT_GT(verdict.size(), 140u);
-    for (const Case& c : {Case{"the front end's console", "1", verdict, true},
-                          Case{"a user's console", std::nullopt, verdict, false},
-                          Case{"another value", "0", verdict, false},
-                          Case{"a line that fits", "1", "OK game.bin -> game.iso: valid ISO 9660", false}}) {
+    for (const Case& c : {Case{"the front end's console", "1", kShorterVerdict, true},
+                          Case{"the front end's console, a line wider than the screen", "1", kVerdict, true},
+                          Case{"a user's console", std::nullopt, kVerdict, false},
+                          Case{"another value", "0", kShorterVerdict, false},
+                          Case{"a line that fits", "1", "OK game.bin -> game.iso: valid ISO 9660", true}}) {
         SCOPED_TRACE(c.name);
         const wintest::ScopedEnvironmentVariable closes(kConsoleClosesVariable, c.closes);
         OwnConsole console;
@@ -119,17 +133,29 @@ TEST(ConsoleText, TheFrontEndsConsoleIsWidenedToHoldTheVerdictLineWhole) {
         os::print(console.stream(), "%s\n", c.line.substr(cut).c_str());
 
         const CONSOLE_SCREEN_BUFFER_INFO after = console.Info();
-        const std::wstring row = ConsoleRow(console.handle(), before.dwCursorPosition.Y);
-        if (c.widened) {
-            EXPECT_EQ(after.dwSize.X, SHORT(c.line.size() + 1));
-            EXPECT_EQ(row, Wide(c.line));
-            const COORD largest = GetLargestConsoleWindowSize(console.handle());
-            EXPECT_EQ(after.srWindow.Right - after.srWindow.Left + 1,
-                      std::min<int>(after.dwSize.X, largest.X));
-        } else {
+        const std::vector<std::wstring> rows = RowsFrom(console.handle(), before.dwCursorPosition.Y, c.line.size());
+        const int largest = GetLargestConsoleWindowSize(console.handle()).X;
+        ASSERT_GT(largest, 80);
+        if (!c.own) {
             EXPECT_EQ(after.dwSize.X, 80);
-            EXPECT_EQ(row, Wide(c.line.substr(0, 80)));
+            EXPECT_EQ(rows[0], Wide(c.line.substr(0, 80)));
+            continue;
         }
+        EXPECT_EQ(after.dwSize.X, std::min<int>(std::max<size_t>(80, c.line.size() + 1), largest));
+        EXPECT_EQ(after.srWindow.Right - after.srWindow.Left + 1, after.dwSize.X);
+        if (int(c.line.size()) < largest) {
+            EXPECT_EQ(rows, std::vector<std::wstring>{Wide(c.line)});
+            continue;
+        }
+        // Broken between two words: the rows are the line's words, each row within the screen.
+        ASSERT_GT(rows.size(), 1u);
+        std::wstring joined;
+        for (const std::wstring& row : rows) {
+            EXPECT_LT(int(row.size()), after.dwSize.X);
+            joined += (joined.empty() ? L"" : L" ") + row;
+        }
+        EXPECT_EQ(joined, Wide(c.line));
+        EXPECT_GT(rows[0].size(), size_t(largest) - 20) << "broken at the last space before the edge";
     }
 }
 
