@@ -46,6 +46,7 @@ std::string trimmed(const uint8_t* p, size_t n) {
 //  32 name length | 33.. name | pad to even | system use (XA: 14 bytes, "XA" at 6)
 constexpr int kRecordMinimum = 34;
 constexpr uint8_t kDirectoryFlag = 0x02;
+constexpr uint8_t kMultiExtentFlag = 0x80;  // the file goes on in the next record of its name
 constexpr uint16_t kXaForm2 = 0x1000;
 
 struct Directory {
@@ -63,6 +64,12 @@ const uint8_t* xaField(const uint8_t* record, size_t length) {
     return xa[6] == 'X' && xa[7] == 'A' ? xa : nullptr;
 }
 
+// Counts blocks [extent, extent + blocks) of the volume as used by a file or directory.
+void reach(IsoCheck& c, uint32_t extent, uint64_t blocks) {
+    if (extent < c.volumeBlocks)
+        c.contentEnd = std::max(c.contentEnd, uint32_t(std::min<uint64_t>(uint64_t(extent) + blocks, c.volumeBlocks)));
+}
+
 void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_t rootLength) {
     std::deque<Directory> queue{{rootExtent, rootLength, "", 0}};
     size_t directories = 0;
@@ -70,15 +77,13 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
     while (!queue.empty() && directories++ < kMaxDirectories) {
         const Directory dir = queue.front();
         queue.pop_front();
-        const uint32_t blocks = std::min((dir.length + kBlock - 1) / kBlock, kMaxDirectoryBlocks);
+        const uint32_t blocks = uint32_t(std::min<uint64_t>((uint64_t(dir.length) + kBlock - 1) / kBlock, kMaxDirectoryBlocks));
         c.structures.push_back({"directory " + (dir.path.empty() ? std::string("/") : dir.path), dir.extent, blocks});
-        if (dir.extent < c.volumeBlocks) c.contentEnd = std::max(c.contentEnd, std::min(dir.extent + blocks, c.volumeBlocks));
+        reach(c, dir.extent, blocks);
+        bool goesOn = false;  // the last file's record was flagged multi-extent
         for (uint32_t b = 0; b < blocks; ++b) {
-            if (dir.extent + b >= c.volumeBlocks) return;
-            if (!read(dir.extent + b, block)) {  // past the file's end: the tree is cut
-                c.contentEnd = std::max(c.contentEnd, std::min(dir.extent + blocks, c.volumeBlocks));
-                return;
-            }
+            if (uint64_t(dir.extent) + b >= c.volumeBlocks) return;
+            if (!read(dir.extent + b, block)) return;  // past the file's end: the tree is cut
             for (uint32_t at = 0; at + kRecordMinimum <= kBlock;) {
                 const uint8_t* r = block + at;
                 const uint32_t length = r[0];
@@ -91,12 +96,26 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
                 const uint32_t extent = le32(r + 2), size = le32(r + 10);
                 if (r[25] & kDirectoryFlag) {
                     if (dir.depth < kMaxDepth && extent != dir.extent) queue.push_back({extent, size, path, dir.depth + 1});
-                } else if (c.files.size() < kMaxFiles) {
-                    const uint8_t* xa = xaField(r, length);
-                    c.files.push_back({path, extent, (size + kBlock - 1) / kBlock, xa && (be16(xa + 4) & kXaForm2), size});
-                    if (xa) std::copy(xa, xa + c.files.back().xa.size(), c.files.back().xa.begin());
-                    if (extent < c.volumeBlocks)
-                        c.contentEnd = std::max(c.contentEnd, std::min(extent + c.files.back().blocks, c.volumeBlocks));
+                    goesOn = false;
+                } else {
+                    const IsoExtent piece{extent, (uint64_t(size) + kBlock - 1) / kBlock, size};
+                    const bool continues = goesOn && c.files.back().path == path;
+                    goesOn = (r[25] & kMultiExtentFlag) != 0;
+                    if (continues) {
+                        IsoFile& f = c.files.back();
+                        if (f.extents.empty()) f.extents.push_back({f.extent, f.blocks, f.bytes});
+                        f.extents.push_back(piece);
+                        f.blocks += piece.blocks;
+                        f.bytes += piece.bytes;
+                    } else if (c.files.size() < kMaxFiles) {
+                        const uint8_t* xa = xaField(r, length);
+                        c.files.push_back({path, extent, piece.blocks, xa && (be16(xa + 4) & kXaForm2), piece.bytes});
+                        if (xa) std::copy(xa, xa + c.files.back().xa.size(), c.files.back().xa.begin());
+                    } else {
+                        goesOn = false;
+                        continue;
+                    }
+                    reach(c, extent, piece.blocks);
                 }
             }
         }
@@ -138,7 +157,11 @@ std::string lostWithTheEnd(const IsoCheck& c) {
     std::string named;
     size_t count = 0;
     for (const IsoFile& f : c.files) {
-        if (f.blocks == 0 || uint64_t(f.extent) + f.blocks <= c.fileBlocks) continue;
+        const std::vector<IsoExtent> pieces = extentsOf(f);
+        if (std::none_of(pieces.begin(), pieces.end(), [&](const IsoExtent& e) {
+                return e.blocks > 0 && uint64_t(e.extent) + e.blocks > c.fileBlocks;
+            }))
+            continue;
         if (++count <= kNamed) named += (count > 1 ? ", " : "") + f.path;
     }
     if (count == 0) return "";
@@ -208,7 +231,7 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
     for (const uint32_t table : {le32(pvd + 140), be32(pvd + 148)})
         if (table > kFirstDescriptor && table < c.volumeBlocks) {
             c.structures.push_back({"path table", table, pathTableBlocks});
-            c.contentEnd = std::max(c.contentEnd, table + pathTableBlocks);
+            reach(c, table, pathTableBlocks);
         }
     bool walked = false;
     if (c.errors.empty()) {
@@ -258,9 +281,20 @@ std::string describe(const IsoCheck& c) {
     return s;
 }
 
+std::vector<IsoExtent> extentsOf(const IsoFile& f) {
+    if (!f.extents.empty()) return f.extents;
+    return {{f.extent, f.blocks, f.bytes}};
+}
+
 const IsoFile* fileAt(const IsoCheck& c, uint32_t lba) {
-    for (const IsoFile& f : c.files)
-        if (lba >= f.extent && lba - f.extent < f.blocks) return &f;
+    for (const IsoFile& f : c.files) {
+        if (f.extents.empty()) {
+            if (lba >= f.extent && lba - f.extent < f.blocks) return &f;
+            continue;
+        }
+        for (const IsoExtent& e : f.extents)
+            if (lba >= e.extent && lba - e.extent < e.blocks) return &f;
+    }
     return nullptr;
 }
 

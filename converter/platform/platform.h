@@ -228,6 +228,8 @@ void print(std::FILE* to, const char* format, ...);
 // isSeparator also takes '/').
 char separator();
 bool isSeparator(char c);
+// Whether names that differ only in case name one file (Windows).
+bool namesIgnoreCase();
 bool stderrIsConsole();
 bool stdinIsConsole();
 bool stdoutIsConsole();

@@ -515,6 +515,7 @@ namespace detail {
 void writeText(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
 }  // namespace detail
 
+bool namesIgnoreCase() { return false; }
 char separator() { return '/'; }
 bool isSeparator(char c) { return c == '/'; }
 bool stderrIsConsole() { return ::isatty(2) == 1; }

@@ -449,6 +449,7 @@ void writeText(std::FILE* to, const std::string& text) {
 
 }  // namespace detail
 
+bool namesIgnoreCase() { return true; }
 char separator() { return '\\'; }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
