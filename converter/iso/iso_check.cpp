@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <unordered_set>
 
 #include "converter/iso/descriptor.h"
 
@@ -17,6 +18,10 @@ constexpr uint32_t kUdfAnchorBlock = 256;
 constexpr size_t kMaxDirectories = 20000, kMaxFiles = 500000;
 constexpr uint32_t kMaxDirectoryBlocks = 4096;  // 8 MiB of records in one directory
 constexpr int kMaxDepth = 64;
+// The names of the files and of the directories still to walk, all together: a real
+// disc's tree needs a few hundred KiB, a hostile one (64 levels of 255-byte names) would
+// need gigabytes.
+constexpr size_t kMaxNameBytes = size_t(4) << 20;
 
 // Both-endian fields (ECMA-119 7.2.3, 7.3.3): little-endian half, then big-endian half.
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -72,9 +77,17 @@ void reach(IsoCheck& c, uint32_t extent, uint64_t blocks) {
 
 void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_t rootLength) {
     std::deque<Directory> queue{{rootExtent, rootLength, "", 0}};
-    size_t directories = 0;
+    // Every directory is walked once: directories that point at each other (or at an
+    // ancestor) would otherwise be walked again and again, each time with a longer path.
+    std::unordered_set<uint32_t> seen{rootExtent};
+    size_t directories = 0, nameBytes = 0;
+    bool cut = false, circled = false, ended = false;
     uint8_t block[kBlock];
-    while (!queue.empty() && directories++ < kMaxDirectories) {
+    while (!queue.empty() && !ended) {
+        if (directories++ >= kMaxDirectories || nameBytes > kMaxNameBytes) {
+            cut = true;
+            break;
+        }
         const Directory dir = queue.front();
         queue.pop_front();
         const uint32_t blocks = uint32_t(std::min<uint64_t>((uint64_t(dir.length) + kBlock - 1) / kBlock, kMaxDirectoryBlocks));
@@ -82,8 +95,11 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
         reach(c, dir.extent, blocks);
         bool goesOn = false;  // the last file's record was flagged multi-extent
         for (uint32_t b = 0; b < blocks; ++b) {
-            if (uint64_t(dir.extent) + b >= c.volumeBlocks) return;
-            if (!read(dir.extent + b, block)) return;  // past the file's end: the tree is cut
+            // Past the volume's or the file's end: the tree is cut there.
+            if (uint64_t(dir.extent) + b >= c.volumeBlocks || !read(dir.extent + b, block)) {
+                ended = true;
+                break;
+            }
             for (uint32_t at = 0; at + kRecordMinimum <= kBlock;) {
                 const uint8_t* r = block + at;
                 const uint32_t length = r[0];
@@ -95,8 +111,18 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
                 const std::string path = dir.path + "/" + trimmed(r + 33, nameLength);
                 const uint32_t extent = le32(r + 2), size = le32(r + 10);
                 if (r[25] & kDirectoryFlag) {
-                    if (dir.depth < kMaxDepth && extent != dir.extent) queue.push_back({extent, size, path, dir.depth + 1});
                     goesOn = false;
+                    if (dir.depth >= kMaxDepth || extent == dir.extent) continue;
+                    if (!seen.insert(extent).second) {
+                        circled = true;
+                        continue;
+                    }
+                    if (seen.size() > kMaxDirectories || nameBytes + path.size() > kMaxNameBytes) {
+                        cut = true;
+                        continue;
+                    }
+                    nameBytes += path.size();  // kept: in the queue, then in `structures`
+                    queue.push_back({extent, size, path, dir.depth + 1});
                 } else {
                     const IsoExtent piece{extent, (uint64_t(size) + kBlock - 1) / kBlock, size};
                     const bool continues = goesOn && c.files.back().path == path;
@@ -104,14 +130,21 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
                     if (continues) {
                         IsoFile& f = c.files.back();
                         if (f.extents.empty()) f.extents.push_back({f.extent, f.blocks, f.bytes});
+                        if (nameBytes + sizeof piece > kMaxNameBytes) {
+                            cut = true;
+                            continue;
+                        }
+                        nameBytes += sizeof piece;
                         f.extents.push_back(piece);
                         f.blocks += piece.blocks;
                         f.bytes += piece.bytes;
-                    } else if (c.files.size() < kMaxFiles) {
+                    } else if (c.files.size() < kMaxFiles && nameBytes + path.size() <= kMaxNameBytes) {
+                        nameBytes += path.size();
                         const uint8_t* xa = xaField(r, length);
                         c.files.push_back({path, extent, piece.blocks, xa && (be16(xa + 4) & kXaForm2), piece.bytes});
                         if (xa) std::copy(xa, xa + c.files.back().xa.size(), c.files.back().xa.begin());
                     } else {
+                        cut = true;
                         goesOn = false;
                         continue;
                     }
@@ -120,6 +153,12 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
             }
         }
     }
+    if (circled)
+        c.notes.push_back("directories point at each other (or back at one above them): each was walked once");
+    if (cut)
+        c.errors.push_back("the directory tree holds more than is followed (" + std::to_string(kMaxDirectories) +
+                           " directories, " + std::to_string(kMaxFiles) + " files, " + std::to_string(kMaxNameBytes >> 20) +
+                           " MiB of names): the files past that are not checked");
 }
 
 bool udfAnchorValid(const BlockReader& read) {
