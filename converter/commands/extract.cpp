@@ -195,8 +195,8 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         std::memcpy(into, s.user, kCookedSectorSize);
         return true;
     };
-    const IsoCheck iso = checkIso(readBlock, (disc.volumeSectors() + uint64_t(plan.layout.firstLba - origin)) * kCookedSectorSize,
-                                  uint32_t(plan.layout.firstLba - origin));
+    const uint64_t imageBlocks = disc.volumeSectors() + uint64_t(plan.layout.firstLba - origin);
+    const IsoCheck iso = checkIso(readBlock, imageBlocks * kCookedSectorSize, uint32_t(plan.layout.firstLba - origin));
     if (iso.kind != IsoCheck::Kind::Iso9660) {
         os::print(out, "FAIL %s: %s holds no ISO 9660 volume whose files could be written (%s).\n", inputName.c_str(),
                   quoted(inputName).c_str(), describe(iso).c_str());
@@ -210,6 +210,11 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
 
     std::vector<std::string> form2Files, cutFiles;
     uint64_t repaired = 0, damaged = 0, written = 0;
+    // Files whose extents overlap repeat the same blocks: a directory of a few hundred KB
+    // could have the same gigabyte written a thousand times. All the files together get
+    // no more blocks than the disc holds.
+    const uint64_t blockBudget = std::max<uint64_t>(iso.volumeBlocks, imageBlocks);
+    uint64_t blocksWritten = 0;
     int code = 0;
     const Placement placed = placeFiles(iso.files);
     for (size_t at = 0; at < iso.files.size(); ++at) {
@@ -217,8 +222,12 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         const std::vector<std::string>& parts = placed.parts[at];
         std::string error;
         if (const IsoFile* other = placed.takenBy[at]) error = "its name, with its version too, is taken by " + other->path;
+        else if (f.blocks > blockBudget - std::min(blockBudget, blocksWritten))
+            error = "with it the files would hold more blocks than the disc has (" + withThousands(blockBudget) +
+                    "): their extents overlap, and it repeats what was written";
         else if (parts.empty()) error = "its name leads outside the folder";
-        const std::optional<std::string> output = parts.empty() ? std::nullopt : makeFolders(folder, parts, error);
+        const std::optional<std::string> output =
+            parts.empty() || !error.empty() ? std::nullopt : makeFolders(folder, parts, error);
         if (!output) {
             os::print(err, "velmora: %s not written: %s\n", f.path.c_str(), error.c_str());
             if (code == 0) code = int(ExitCode::OutputFailed);
@@ -242,6 +251,7 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
             continue;
         }
         ++written;
+        blocksWritten += f.blocks;
         if (const IsoFile* later = placed.besideOf[at])
             os::print(err, "velmora: %s written as %s: %s holds the name\n", f.path.c_str(), parts.back().c_str(),
                       later->path.c_str());

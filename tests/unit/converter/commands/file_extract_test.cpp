@@ -231,6 +231,22 @@ TEST(Extract, KeepsEveryVersionOfAName) {
     EXPECT_NE(r.out.find(": 3 of 3 files"), std::string::npos) << r.out;
 }
 
+TEST(Extract, WritesNoMoreThanTheDiscHoldsWhereExtentsOverlap) {
+    std::vector<MinimalIsoFile> same;
+    for (int n = 0; n < 10; ++n) same.push_back({"SAME" + std::to_string(n) + ".DAT", 30, false, 22});
+    const CookedDisc disc(same);
+    const std::string out = disc.dir.file("x");
+    const testing::CliOutcome r = testing::runCli({"--extract", out, disc.dir.file("disc.iso")});
+    EXPECT_EQ(r.code, int(ExitCode::OutputFailed)) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("FAIL ", 0), 0u) << r.out;
+    EXPECT_NE(r.err.find("not written: with it the files would hold more blocks than the disc has (60)"), std::string::npos)
+        << r.err;
+    uint64_t bytes = 0;
+    for (const auto& e : testing::fs::directory_iterator(out)) bytes += testing::fs::file_size(e.path());
+    EXPECT_LE(bytes, uint64_t(kBlocks) * 2048);
+    EXPECT_GE(bytes, uint64_t(30) * 2048) << "the first files are written";
+}
+
 struct ExtractFailureRow {
     const char* name;
     std::vector<std::string> extra;  // options before INPUT
