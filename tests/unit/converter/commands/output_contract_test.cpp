@@ -161,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                        o.bufferSectors = 16;
                        o.failWritesAfterBytes = 100 * 2048;
                    }},
+        FailureRow{"ReadBackFails", [](const TempDir& d) { return write(d, "game.bin", rawImage(300)); },
+                   ExitCode::OutputFailed, "the ISO 9660 check could not be done",
+                   [](ConvertOptions& o, const std::string&) { o.failReadBackAtBlock = 16; }},
         FailureRow{"InputShrinksWhileRead", [](const TempDir& d) { return write(d, "game.bin", rawImage(300)); },
                    ExitCode::InputChanged, "became shorter",
                    [](ConvertOptions& o, const std::string& input) {
