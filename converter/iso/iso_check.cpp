@@ -92,11 +92,14 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
         queue.pop_front();
         const uint32_t blocks = uint32_t(std::min<uint64_t>((uint64_t(dir.length) + kBlock - 1) / kBlock, kMaxDirectoryBlocks));
         c.structures.push_back({"directory " + (dir.path.empty() ? std::string("/") : dir.path), dir.extent, blocks});
+        if (blocks > 0 && uint64_t(dir.extent) + blocks > c.volumeBlocks) {
+            c.outside.push_back("directory " + dir.path + " at block " + std::to_string(dir.extent));
+            continue;  // not the volume's: its records are not read
+        }
         reach(c, dir.extent, blocks);
         bool goesOn = false;  // the last file's record was flagged multi-extent
         for (uint32_t b = 0; b < blocks; ++b) {
-            // Past the volume's or the file's end: the tree is cut there.
-            if (uint64_t(dir.extent) + b >= c.volumeBlocks || !read(dir.extent + b, block)) {
+            if (!read(dir.extent + b, block)) {  // past the file's end: the tree is cut there
                 ended = true;
                 break;
             }
@@ -281,6 +284,21 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
             walkTree(read, c, rootExtent, rootLength);
             walked = true;
         }
+    }
+    // A file may lie past the volume's end where the image holds it (a Video CD's MPEG
+    // track); past both, its record points at nothing.
+    const uint64_t reachable = std::max<uint64_t>(c.volumeBlocks, c.fileBlocks);
+    for (const IsoFile& f : c.files)
+        for (const IsoExtent& e : extentsOf(f))
+            if (e.blocks > 0 && uint64_t(e.extent) + e.blocks > reachable && e.extent >= c.volumeBlocks) {
+                c.outside.push_back(f.path + " at block " + std::to_string(e.extent));
+                break;
+            }
+    if (!c.outside.empty()) {
+        std::string named;
+        for (size_t i = 0; i < c.outside.size() && i < 3; ++i) named += (i ? ", " : "") + c.outside[i];
+        if (c.outside.size() > 3) named += " and " + std::to_string(c.outside.size() - 3) + " more";
+        c.errors.push_back("records point outside the volume (" + std::to_string(c.volumeBlocks) + " blocks): " + named);
     }
     // A later session's directory lists the files of the sessions before it where they
     // lie, in tracks of their own: this image has only empty blocks there.

@@ -58,6 +58,9 @@ struct IsoCheck {
     std::vector<std::string> notes;    // worth saying, harmless
     std::vector<IsoFile> files;        // bounded walk of the directory tree
     std::vector<IsoStructure> structures;  // the descriptors, path tables and directories
+    // Files and directories whose records point past the volume's end (and the image's):
+    // "directory /SUB at block 9000", "/SUB/A.DAT;1 at block 9000".
+    std::vector<std::string> outside;
     // Files of a later session's volume that lie before its track, in an earlier session
     // the image does not hold: empty in it.
     std::vector<std::string> filesBeforeTrack;

@@ -140,6 +140,27 @@ TEST(IsoCheck, DirectoriesThatPointAtEachOtherAreWalkedOnce) {
     EXPECT_NE(r.notes.back().find("point at each other"), std::string::npos) << r.notes.back();
 }
 
+TEST(IsoCheck, RecordsPointingOutsideTheVolumeAreNamedAndCheckWarns) {
+    std::vector<fixtures::MinimalIsoFile> files{{"GONE.DAT", 4, false, 9000}, {"SUB", 1}};
+    std::vector<uint8_t> iso = fixtures::minimalIso(60, "OUTSIDE", false, files);
+    uint8_t* root = &iso[21 * 2048];
+    size_t at = fixtures::directoryRecord(root, 21, 2048, true, std::string(1, '\0'));
+    at += fixtures::directoryRecord(root + at, 21, 2048, true, std::string(1, '\1'));
+    at += fixtures::directoryRecord(root + at, 9000, 4 * 2048, false, "GONE.DAT;1");
+    at += fixtures::directoryRecord(root + at, 5000, 2048, true, "FAR");
+    std::memset(root + at, 0, 2048 - at);
+    const IsoCheck r = check(iso);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors.back(), "records point outside the volume (60 blocks): directory /FAR at block 5000, /GONE.DAT;1 at block 9000");
+
+    testing::TempDir dir;
+    testing::writeBytes(dir.file("outside.iso"), iso);
+    const testing::CliOutcome c = testing::runCli({"--check", dir.file("outside.iso")});
+    EXPECT_EQ(c.code, 1) << c.out << c.err;
+    EXPECT_EQ(c.out.rfind("WARN ", 0), 0u) << c.out;
+    EXPECT_NE((c.out + c.err).find("directory /FAR at block 5000"), std::string::npos) << c.out << c.err;
+}
+
 TEST(IsoCheck, ExtensionsAreReported) {
     std::vector<uint8_t> iso = fixtures::minimalIso(300, "EXT", true);
     // El Torito boot record at 17, Joliet at 18, terminator at 19.
