@@ -329,12 +329,18 @@ bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 namespace {
 
-// emptyIfOnly by calls that are safe in a signal handler; `error` gets errno.
+// emptyIfOnly by calls that are safe in a signal handler; `error` gets errno. One handle
+// looks and empties: opened again by name, the path might by then hold another run's
+// finished image, renamed there in between, which would be emptied instead.
 Emptying emptyIfOnlyNow(const char* path, const std::string& placeholder, int& error) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a FIFO must not block
-    if (fd < 0) {
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // a FIFO must not block
+    int fd = ::open(path, O_RDWR | flags);
+    const bool writable = fd >= 0;
+    if (!writable) {
         error = errno;
-        return error == ENOENT ? Emptying::Missing : Emptying::Failed;
+        if (error == ENOENT) return Emptying::Missing;
+        fd = ::open(path, O_RDONLY | flags);  // to tell a file to keep from one to empty
+        if (fd < 0) return Emptying::Failed;
     }
     struct stat s{};
     char held[16];
@@ -343,14 +349,13 @@ Emptying emptyIfOnlyNow(const char* path, const std::string& placeholder, int& e
                            (s.st_size == 0 || (uint64_t(s.st_size) == size && size <= sizeof held &&
                                                ::read(fd, held, size) == ssize_t(size)));
     for (size_t i = 0; onlyPlaceholder && s.st_size > 0 && i < size; ++i) onlyPlaceholder = held[i] == placeholder[i];
+    Emptying result = !onlyPlaceholder ? Emptying::Kept : s.st_size == 0 ? Emptying::Emptied : Emptying::Failed;
+    if (result == Emptying::Failed && writable) {
+        if (::ftruncate(fd, 0) == 0) result = Emptying::Emptied;
+        else error = errno;
+    }
     ::close(fd);
-    if (!onlyPlaceholder) return Emptying::Kept;
-    if (s.st_size == 0) return Emptying::Emptied;
-    fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool cut = fd >= 0 && ::ftruncate(fd, 0) == 0;
-    error = errno;
-    if (fd >= 0) ::close(fd);
-    return cut ? Emptying::Emptied : Emptying::Failed;
+    return result;
 }
 
 }  // namespace

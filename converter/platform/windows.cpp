@@ -324,13 +324,20 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
 
 bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c_str()); }
 
+// One handle looks and empties: opened again by name, the path might by then hold
+// another run's finished image, moved there in between, which would be emptied instead.
 Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
-    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (missingCode(GetLastError())) return Emptying::Missing;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool writable = h != INVALID_HANDLE_VALUE;
+    if (!writable) {
+        const DWORD code = GetLastError();
+        if (missingCode(code)) return Emptying::Missing;
         error = lastErrorText();
-        return Emptying::Failed;
+        // To tell a file to keep from one that could not be emptied.
+        h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return Emptying::Failed;
     }
     LARGE_INTEGER size{};
     std::string held(placeholder.size(), '\0');
@@ -340,17 +347,14 @@ Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, st
         known && (size.QuadPart == 0 || (uint64_t(size.QuadPart) == placeholder.size() &&
                                           ReadFile(h, held.data(), DWORD(held.size()), &got, nullptr) &&
                                           got == held.size() && held == placeholder));
-    CloseHandle(h);
-    if (!onlyPlaceholder) return Emptying::Kept;
-    if (size.QuadPart == 0) return Emptying::Emptied;
-    h = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = lastErrorText();
-        return Emptying::Failed;
+    Emptying result = !onlyPlaceholder ? Emptying::Kept : size.QuadPart == 0 ? Emptying::Emptied : Emptying::Failed;
+    if (result == Emptying::Failed && writable) {
+        LARGE_INTEGER start{};
+        if (SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && SetEndOfFile(h)) result = Emptying::Emptied;
+        else error = lastErrorText();
     }
     CloseHandle(h);
-    return Emptying::Emptied;
+    return result;
 }
 
 FolderEntries listFolder(const std::string& folder) {
