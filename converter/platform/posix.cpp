@@ -299,9 +299,17 @@ bool OutputFile::close() {
     if (handle_ == -1) return true;
     struct stat written {};
     if (::fstat(int(handle_), &written) == 0) (void)::ftruncate(int(handle_), written.st_size);
-    const int rc = ::close(int(handle_));
-    handle_ = -1;
+    // On the disk before the file replaces anything: without it, a crash or a power cut
+    // just after the rename can leave OUTPUT empty or partial, the rename being on the
+    // disk before the data is.
+    int rc = ::fdatasync(int(handle_));
+    if (rc != 0 && errno == EINVAL) rc = 0;  // a file that cannot be synced (a pipe, some FUSE)
     if (rc != 0) error_ = errnoText();
+    if (::close(int(handle_)) != 0 && rc == 0) {
+        rc = -1;
+        error_ = errnoText();
+    }
+    handle_ = -1;
     return rc == 0;
 }
 
@@ -320,9 +328,19 @@ unsigned usableProcessors() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = errnoText();
-    return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = errnoText();
+        return false;
+    }
+    // The rename itself on the disk too: it lives in the folder.
+    const size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);  // the file is in place whatever this says
+        ::close(dir);
+    }
+    return true;
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

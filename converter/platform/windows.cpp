@@ -293,6 +293,14 @@ bool OutputFile::skipTo(uint64_t offset) { return moveTo(handle_, offset, error_
 
 bool OutputFile::close() {
     if (handle_ == -1) return true;
+    // On the disk before the file replaces anything (the move is written through too):
+    // a crash just after it then never leaves OUTPUT empty or partial.
+    if (!FlushFileBuffers(asHandle(handle_))) {
+        error_ = lastErrorText();
+        CloseHandle(asHandle(handle_));  // still marked for deletion: it goes
+        handle_ = -1;
+        return false;
+    }
     const bool kept = markForDeletion(handle_, false);
     if (!kept) error_ = lastErrorText();
     const bool ok = CloseHandle(asHandle(handle_)) && kept;
@@ -317,7 +325,7 @@ unsigned usableProcessors() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     error = lastErrorText();
     return false;
 }
