@@ -81,6 +81,9 @@ std::optional<std::string> OutputGuard::createTemporary(os::OutputFile& file) {
             target_ + ".velmora-" + std::to_string(os::processId()) + "-" + std::to_string(n) + ".tmp";
         os::InterruptsHeld held;  // created and known to the interruption cleanup at once
         if (file.create(name)) {
+            // As the file it replaces from the start, so that its bytes are never open to
+            // more people than that file's were (a 0600 file stays 0600).
+            os::keepPermissions(target_, name);
             temporary_ = name;
             publishCleanup();
             return std::nullopt;

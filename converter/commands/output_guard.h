@@ -5,7 +5,8 @@
 //  - A symbolic link to a file is written through: the file it leads to is replaced and
 //    the link stays a link.
 //  - The image goes to a temporary file beside that file and replaces it only when it is
-//    complete and checked.
+//    complete and checked; it has that file's permissions (and owner, where the run may
+//    set it) from the start.
 //  - On a failure or an interruption the temporary file is removed, and OUTPUT is emptied
 //    to 0 bytes only when it holds the front end's placeholder or nothing (the
 //    placeholder is emptied as the conversion starts, so that even a killed converter

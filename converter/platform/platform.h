@@ -154,6 +154,10 @@ std::chrono::nanoseconds threadProcessorTime();
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 bool removeFile(const std::string& path);
+// Gives the file `to` the permissions of the file `from` (POSIX: its mode, and its owner
+// and group where this process may set them); nothing when `from` is not there. Windows:
+// nothing (a file moved in keeps its own security, inherited from the folder).
+void keepPermissions(const std::string& from, const std::string& to);
 
 enum class Emptying { Missing, Emptied, Kept, Failed };
 // Cuts `path` to 0 bytes when it is a file holding nothing but `placeholder` (or nothing

@@ -345,6 +345,16 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+void keepPermissions(const std::string& from, const std::string& to) {
+    struct stat s{};
+    if (::stat(from.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return;
+    // The owner first: changing it may clear the set-id bits that the mode then restores.
+    // Only root or the owner may; anyone else's file keeps the runner as its owner.
+    (void)!::chown(to.c_str(), s.st_uid, s.st_gid);
+    (void)!::chown(to.c_str(), uid_t(-1), s.st_gid);  // the group alone, where it is one of ours
+    (void)::chmod(to.c_str(), s.st_mode & 07777);
+}
+
 namespace {
 
 // emptyIfOnly by calls that are safe in a signal handler; `error` gets errno. One handle

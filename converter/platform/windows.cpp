@@ -332,6 +332,8 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
 
 bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c_str()); }
 
+void keepPermissions(const std::string&, const std::string&) {}
+
 // One handle looks and empties: opened again by name, the path might by then hold
 // another run's finished image, moved there in between, which would be emptied instead.
 Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {

@@ -185,6 +185,25 @@ TEST(OutputContract, SuccessReplacesThePlaceholder) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "game.bin"}));
 }
 
+class KeptPermissions : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(KeptPermissions, TheNewOutputHasTheOldOnesMode) {
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60)));
+    for (const std::vector<uint8_t>& before : {testing::bytesOf(kPlaceholder), fixtures::minimalIso(30)}) {
+        writeBytes(dir.file("OUT.ISO"), before);
+        ASSERT_EQ(::chmod(dir.file("OUT.ISO").c_str(), GetParam()), 0);
+        const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
+        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+        struct stat s{};
+        ASSERT_EQ(::stat(dir.file("OUT.ISO").c_str(), &s), 0);
+        EXPECT_EQ(s.st_mode & 07777, GetParam()) << "OUTPUT of " << before.size() << " bytes before";
+        EXPECT_EQ(s.st_size, 60 * 2048);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptPermissions, ::testing::Values(mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0604)));
+
 TEST(OutputContract, MissingOutputFolderLeavesNothing) {
     TempDir dir;
     writeBytes(dir.file("game.bin"), rawImage());
