@@ -192,10 +192,12 @@ struct InterruptCleanup {
 void setInterruptCleanup(const InterruptCleanup& cleanup);
 void clearInterruptCleanup();
 
-// Ctrl-C, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break, the console closed, logoff,
-// shutdown) run the cleanup above and end the program as the signal would have: killed
+// Ctrl-C, SIGTERM, SIGHUP, Ctrl-\, SIGPIPE and every other signal that ends a program
+// by default, the program's own faults and abort among them (Windows: Ctrl-C,
+// Ctrl-Break, the console closed, logoff, shutdown) run the cleanup above and end the program as the signal would have: killed
 // by it again natively (a shell shows 128 + n), exit code STATUS_CONTROL_C_EXIT
 // (0xC000013A) on Windows. A signal ignored when the program started stays ignored.
+// SIGXFSZ (a file size limit) is ignored: the write past the limit fails and says so.
 // A mapped input that faults (FileView) runs it too, and ends with `inputFaultExit`.
 void installInterruptHandlers(int inputFaultExit);
 // Whether a progress line now stands unfinished on standard error, so that the handlers

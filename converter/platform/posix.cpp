@@ -51,7 +51,44 @@ PathKind kindOf(mode_t mode) {
     return S_ISFIFO(mode) ? PathKind::Pipe : PathKind::Socket;
 }
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default is to end the program, but for the faults below: each runs
+// the cleanup first, so that none leaves a temporary file of up to the image's size.
+// SIGPIPE (standard output or error read by a program that ended: `velmora ... | head`)
+// ends it as an interruption too, as it would any program. SIGXFSZ (a file size limit,
+// `ulimit -f`) is ignored instead: the write past the limit then fails (EFBIG), and the
+// conversion fails as on a full disk, saying why.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+// Faults of the program itself (and abort): cleaned up too, then ended as by the fault.
+// Never blocked: a fault with its signal blocked ends the program at once, uncleaned.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "Ctrl-C (SIGINT)";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "Ctrl-\\ (SIGQUIT)";
+        case SIGPIPE: return "SIGPIPE (the program reading its output ended)";
+        case SIGALRM: return "SIGALRM";
+        case SIGUSR1: return "SIGUSR1";
+        case SIGUSR2: return "SIGUSR2";
+        case SIGVTALRM: return "SIGVTALRM";
+        case SIGPROF: return "SIGPROF";
+        case SIGXCPU: return "SIGXCPU (its processor time limit)";
+        case SIGIO: return "SIGIO";
+        case SIGPWR: return "SIGPWR";
+        case SIGSTKFLT: return "SIGSTKFLT";
+        case SIGSEGV: return "a fault inside velmora (SIGSEGV)";
+        case SIGILL: return "a fault inside velmora (SIGILL)";
+        case SIGFPE: return "a fault inside velmora (SIGFPE)";
+        case SIGABRT: return "an abort inside velmora (SIGABRT)";
+        case SIGTRAP: return "SIGTRAP";
+        case SIGSYS: return "SIGSYS";
+        case SIGBUS: return "a fault inside velmora (SIGBUS)";
+    }
+    return "a signal";
+}
 
 // The mapped input views, for the fault handler to tell a fault in one from any other.
 // An entry is free while its begin is 0.
@@ -462,17 +499,19 @@ void waitIfAnotherCleansUp() {
 
 void onInterrupt(int signal) {
     waitIfAnotherCleansUp();
-    detail::runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    detail::runInterruptCleanup(signalName(signal));
     restoreTerminal();
     restoreDefaultAction(signal);
-    ::raise(signal);  // held back until this handler returns; then it ends the process
+    // Held back until this handler returns; then it ends the process. A fault instead
+    // comes again as the faulting instruction runs again, and ends it as it would have.
+    ::raise(signal);
 }
 
 // A page of a mapped input could not be had: the file was cut short, or its disk failed.
 void onInputFault(int signal, siginfo_t* info, void*) {
     if (!inMappedView(info->si_addr)) {
-        restoreDefaultAction(signal);
-        return;  // the access faults again and ends the program as it would have
+        onInterrupt(signal);  // cleaned up; the access faults again and ends the program
+        return;
     }
     waitIfAnotherCleansUp();
     if (!detail::runInterruptCleanup("the image becoming shorter, or unreadable, while it was read")) {
@@ -498,6 +537,11 @@ void installInterruptHandlers(int inputFaultExit) {
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;  // nohup, &
         ::sigaction(signal, &action, nullptr);
     }
+    for (int signal : kFaultSignals) ::sigaction(signal, &action, nullptr);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
     g_inputFaultExit.store(inputFaultExit);
     struct sigaction fault{};
     fault.sa_sigaction = onInputFault;
