@@ -41,6 +41,14 @@ std::optional<std::string> examine(const std::string& output, const std::string&
 OutputGuard::OutputGuard(std::string input, std::string output, const std::string& what)
     : input_(std::move(input)), output_(std::move(output)) {
     refusal_ = examine(output_, what, target_);
+    // An interruption from here on cleans up, however soon it comes (the first
+    // milliseconds, before INPUT is even opened): it empties OUTPUT only when that holds
+    // nothing but the placeholder, which no image of a disc can be, so this is safe
+    // before the same-file checks too.
+    if (!refusal_) {
+        os::InterruptsHeld held;
+        publishCleanup();
+    }
 }
 
 OutputGuard::~OutputGuard() { cleanUp(); }
@@ -141,7 +149,10 @@ std::string writeThroughGuard(const std::string& input, const std::string& outpu
     return failed;
 }
 
-std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path, kReportNoun).refusal(); }
+std::optional<std::string> reportRefusal(const std::string& path) {
+    std::string target;  // looked at only: a guard would take over the interruption's cleanup
+    return examine(path, kReportNoun, target);
+}
 
 std::optional<std::string> writeReport(const std::string& path, const std::string& text) {
     const std::string failed = writeThroughGuard(

@@ -167,6 +167,23 @@ TEST(InputCutShort, MidRunRemovesTheTemporaryFileAndEndsWithItsCode) {
     EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
 }
 
+// Ctrl-C the moment the program starts, before it has looked at INPUT: the placeholder
+// is emptied and one line says so, as later in the run.
+TEST(InterruptedAtOnce, EmptiesThePlaceholderAndSaysSo) {
+    TempDir dir;
+    writeLongImage(dir);
+    testing::writeBytes(dir.file("OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const std::string command = "VELMORA_HOOK_PATH='" + dir.file("long.cue") + "' VELMORA_HOOK_SIGNAL=2 LD_PRELOAD='" VELMORA_OPEN_HOOKS
+                                "' '" VELMORA_PROGRAM "' '" + dir.file("long.cue") + "' '" + dir.file("OUT.ISO") + "' >'" +
+                                dir.file("said") + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_NE(status, 0);
+    const std::vector<uint8_t> said = testing::readBytes(dir.file("said"));
+    EXPECT_EQ(std::string(said.begin(), said.end()),
+              "FAIL long.cue: interrupted by Ctrl-C (SIGINT); no image was written, '" + dir.file("OUT.ISO") + "' is left at 0 bytes.\n");
+    EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
+}
+
 // A file size limit (`ulimit -f`): the write past it fails as on a full disk, and says so.
 TEST(FileSizeLimit, FailsTheWriteCleanly) {
     TempDir dir;

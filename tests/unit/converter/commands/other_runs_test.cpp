@@ -22,8 +22,8 @@ TEST(OtherRuns, AFailingRunLeavesTheImageAnotherRunFinishedMeanwhile) {
     testing::writeText(dir.file("OUT.ISO"), kPlaceholder);
     const std::vector<uint8_t> finished = fixtures::minimalIso(30, "OTHER_RUN");
     testing::writeBytes(dir.file("other.iso"), finished);
-    const std::string command = "VELMORA_SWAP_PATH='" + dir.file("OUT.ISO") + "' VELMORA_SWAP_FROM='" + dir.file("other.iso") +
-                                "' LD_PRELOAD='" VELMORA_SWAP_ON_REOPEN "' '" VELMORA_PROGRAM "' '" + dir.file("notes.txt") +
+    const std::string command = "VELMORA_HOOK_PATH='" + dir.file("OUT.ISO") + "' VELMORA_SWAP_FROM='" + dir.file("other.iso") +
+                                "' LD_PRELOAD='" VELMORA_OPEN_HOOKS "' '" VELMORA_PROGRAM "' '" + dir.file("notes.txt") +
                                 "' '" + dir.file("OUT.ISO") + "' >'" + dir.file("said") + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_NE(status, 0);

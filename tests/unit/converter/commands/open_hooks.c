@@ -1,10 +1,14 @@
-/* Preloaded into the converter by other_runs_test: the second time the program opens the
- * file named by VELMORA_SWAP_PATH, the file VELMORA_SWAP_FROM is first renamed over it,
- * as another run finishing its image at that moment would. A converter that looks at
- * OUTPUT through one handle and empties it through another then empties that image. */
+/* Preloaded into the converter by its tests, to make something happen at the moment the
+ * program opens the file named by VELMORA_HOOK_PATH:
+ *  - VELMORA_SWAP_FROM: the second time, that file is first renamed over it, as another
+ *    run finishing its image at that moment would. A converter that looks at OUTPUT
+ *    through one handle and empties it through another then empties that image.
+ *  - VELMORA_HOOK_SIGNAL (a number): the first time, the program gets that signal first,
+ *    as from a user who pressed Ctrl-C the moment it started. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,10 +18,13 @@
 static int opens = 0;
 
 static void maybeSwap(const char* path) {
-    const char* target = getenv("VELMORA_SWAP_PATH");
+    const char* target = getenv("VELMORA_HOOK_PATH");
+    if (!target || strcmp(path, target) != 0) return;
+    ++opens;
     const char* from = getenv("VELMORA_SWAP_FROM");
-    if (!target || !from || strcmp(path, target) != 0) return;
-    if (++opens == 2) rename(from, target);
+    const char* signal = getenv("VELMORA_HOOK_SIGNAL");
+    if (from && opens == 2) rename(from, target);
+    if (signal && opens == 1) raise(atoi(signal));
 }
 
 #define FORWARD(name, ...)                                               \
