@@ -56,6 +56,8 @@ OutputGuard::~OutputGuard() { cleanUp(); }
 void OutputGuard::publishCleanup() {
     os::InterruptCleanup c;
     c.temporary = temporary_;
+    c.folder = folder_.handle();
+    c.temporaryName = temporaryName_;
     c.output = target_;
     c.placeholder = kPlaceholder;
     Conversion interrupted;
@@ -84,11 +86,15 @@ void OutputGuard::arm() {
 
 std::optional<std::string> OutputGuard::createTemporary(os::OutputFile& file) {
     // Beside the file that is replaced, so that the final rename stays on one file system.
+    const std::string folder = paths::folderOf(target_);
+    targetName_ = paths::nameOf(target_);
+    if (!folder_.isOpen()) folder_.open(folder);  // else by the path, as before
     for (int n = 0; n < kTemporaryNameAttempts; ++n) {
-        const std::string name =
-            target_ + ".velmora-" + std::to_string(os::processId()) + "-" + std::to_string(n) + ".tmp";
+        const std::string suffix = ".velmora-" + std::to_string(os::processId()) + "-" + std::to_string(n) + ".tmp";
+        const std::string name = target_ + suffix;
         os::InterruptsHeld held;  // created and known to the interruption cleanup at once
         if (file.create(name)) {
+            temporaryName_ = targetName_ + suffix;
             // As the file it replaces from the start, so that its bytes are never open to
             // more people than that file's were (a 0600 file stays 0600).
             os::keepPermissions(target_, name);
@@ -98,14 +104,15 @@ std::optional<std::string> OutputGuard::createTemporary(os::OutputFile& file) {
         }
         if (os::status(name).kind == os::PathKind::Missing) break;  // not a name clash
     }
-    const std::string folder = paths::folderOf(target_).empty() ? "." : paths::folderOf(target_);
-    return "cannot create a file in " + quoted(folder) + ": " + file.error() + ". Choose a folder you may write to.";
+    return "cannot create a file in " + quoted(folder.empty() ? "." : folder) + ": " + file.error() + ". Choose a folder you may write to.";
 }
 
 std::optional<std::string> OutputGuard::replaceOutput() {
     os::InterruptsHeld held;
     std::string error;
-    if (!os::replaceFile(temporary_, target_, error)) return "cannot replace " + quoted(output_) + ": " + error + ".";
+    const bool replaced = folder_.isOpen() ? folder_.rename(temporaryName_, targetName_, error)
+                                           : os::replaceFile(temporary_, target_, error);
+    if (!replaced) return "cannot replace " + quoted(output_) + ": " + error + ".";
     done_ = true;
     os::clearInterruptCleanup();
     return std::nullopt;
@@ -115,7 +122,8 @@ std::string OutputGuard::cleanUp() {
     if (done_) return {};
     os::InterruptsHeld held;
     done_ = true;
-    if (!temporary_.empty()) os::removeFile(temporary_);
+    if (!temporary_.empty() && !(folder_.isOpen() ? folder_.remove(temporaryName_) : os::removeFile(temporary_)))
+        os::removeFile(temporary_);  // where the folder's handle could not reach it
     std::string error;
     const os::Emptying emptied = armed_ ? os::emptyIfOnly(target_, kPlaceholder, error) : os::Emptying::Missing;
     os::clearInterruptCleanup();

@@ -55,6 +55,10 @@ private:
     std::string target_;  // the file that OUTPUT is or leads to
     std::optional<std::string> refusal_;
     std::string temporary_;
+    // The folder of the temporary file, held open: it is removed or renamed there even
+    // when the folder was renamed or moved meanwhile.
+    os::Folder folder_;
+    std::string temporaryName_, targetName_;
     bool armed_ = false, done_ = false;
 };
 

@@ -159,6 +159,29 @@ bool removeFile(const std::string& path);
 // nothing (a file moved in keeps its own security, inherited from the folder).
 void keepPermissions(const std::string& from, const std::string& to);
 
+// A folder held open, so that a file made in it can be removed or renamed there even
+// after the folder itself was renamed or moved (POSIX: by its descriptor, unlinkat and
+// renameat; Windows: by its path, the system removing an unfinished file there itself).
+class Folder {
+public:
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+    bool open(const std::string& path);
+    bool isOpen() const { return handle_ != -1; }
+    intptr_t handle() const { return handle_; }  // for the interruption's cleanup
+    // `name` in this folder removed; safe in a signal handler (POSIX).
+    static bool removeIn(intptr_t handle, const std::string& path, const char* name);
+    bool remove(const std::string& name) const;
+    // `from` over `to`, both names in this folder.
+    bool rename(const std::string& from, const std::string& to, std::string& error) const;
+
+private:
+    intptr_t handle_ = -1;
+    std::string path_;
+};
+
 enum class Emptying { Missing, Emptied, Kept, Failed };
 // Cuts `path` to 0 bytes when it is a file holding nothing but `placeholder` (or nothing
 // at all); any other file is kept exactly as it is. Failed: `error` says why. Safe in a
@@ -182,6 +205,8 @@ std::string longPathName(const std::string& path);
 // OUTPUT emptied if it holds nothing but the placeholder, and one verdict line on stdout.
 struct InterruptCleanup {
     std::string temporary;    // "" while there is none
+    intptr_t folder = -1;     // the folder that holds it, open (Folder::handle), or -1
+    std::string temporaryName;  // its name in that folder
     std::string output;       // "" while it must not be touched
     std::string placeholder;
     std::string verdict;      // "FAIL x: interrupted by ": the handler adds what it was

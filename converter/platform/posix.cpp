@@ -382,6 +382,36 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+Folder::~Folder() {
+    if (handle_ != -1) ::close(int(handle_));
+}
+
+bool Folder::open(const std::string& path) {
+    path_ = path.empty() ? "." : path;
+    handle_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return handle_ != -1;
+}
+
+bool Folder::removeIn(intptr_t handle, const std::string& path, const char* name) {
+    if (handle == -1) return ::unlink(path.c_str()) == 0;
+    return ::unlinkat(int(handle), name, 0) == 0;
+}
+
+bool Folder::remove(const std::string& name) const {
+    return removeIn(handle_, path_ + "/" + name, name.c_str());
+}
+
+bool Folder::rename(const std::string& from, const std::string& to, std::string& error) const {
+    const bool moved = handle_ == -1 ? ::rename((path_ + "/" + from).c_str(), (path_ + "/" + to).c_str()) == 0
+                                     : ::renameat(int(handle_), from.c_str(), int(handle_), to.c_str()) == 0;
+    if (!moved) {
+        error = errnoText();
+        return false;
+    }
+    if (handle_ != -1) (void)::fsync(int(handle_));  // the rename on the disk too
+    return true;
+}
+
 void keepPermissions(const std::string& from, const std::string& to) {
     struct stat s{};
     if (::stat(from.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return;

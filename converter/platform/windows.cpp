@@ -334,6 +334,23 @@ bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c
 
 void keepPermissions(const std::string&, const std::string&) {}
 
+// By path: an unfinished temporary file is marked for deletion, so the system removes it
+// wherever its folder went.
+Folder::~Folder() = default;
+
+bool Folder::open(const std::string& path) {
+    path_ = path.empty() ? "." : path;
+    return true;
+}
+
+bool Folder::removeIn(intptr_t, const std::string& path, const char*) { return removeFile(path); }
+
+bool Folder::remove(const std::string& name) const { return removeFile(path_ + "\\" + name); }
+
+bool Folder::rename(const std::string& from, const std::string& to, std::string& error) const {
+    return replaceFile(path_ + "\\" + from, path_ + "\\" + to, error);
+}
+
 // One handle looks and empties: opened again by name, the path might by then hold
 // another run's finished image, moved there in between, which would be emptied instead.
 Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {

@@ -167,6 +167,36 @@ TEST(InputCutShort, MidRunRemovesTheTemporaryFileAndEndsWithItsCode) {
     EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
 }
 
+// The output folder renamed while the image is written, then Ctrl-C: the temporary file
+// goes all the same, from where the folder went.
+TEST(Interrupted, RemovesTheTemporaryFileFromAFolderRenamedMeanwhile) {
+    TempDir dir;
+    writeLongImage(dir);
+    std::filesystem::create_directory(dir.file("out"));
+    testing::writeBytes(dir.file("out/OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const Started run = start({dir.file("long.cue"), dir.file("out/OUT.ISO")});
+    ASSERT_GT(run.pid, 0);
+    const auto temporaryIn = [&](const std::string& folder) {
+        for (const std::string& name : TempDir::namesIn(folder))
+            if (name.find(".tmp") != std::string::npos) return std::filesystem::file_size(folder + "/" + name);
+        return std::uintmax_t(0);
+    };
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaryIn(dir.file("out")) < (4u << 20) && std::chrono::steady_clock::now() < deadline && !ended) {
+        ended = ::waitpid(run.pid, &status, WNOHANG) == run.pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the conversion ended before it could be interrupted";
+    std::filesystem::rename(dir.file("out"), dir.file("moved"));
+    ASSERT_EQ(::kill(run.pid, SIGINT), 0);
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+    ::close(run.stdoutPipe);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(TempDir::namesIn(dir.file("moved")), (std::vector<std::string>{"OUT.ISO"})) << "the temporary file stayed";
+}
+
 // Ctrl-C the moment the program starts, before it has looked at INPUT: the placeholder
 // is emptied and one line says so, as later in the run.
 TEST(InterruptedAtOnce, EmptiesThePlaceholderAndSaysSo) {
