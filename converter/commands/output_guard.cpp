@@ -1,5 +1,7 @@
 #include "converter/commands/output_guard.h"
 
+#include <cstring>
+
 #include "converter/platform/paths.h"
 #include "converter/report/verdict.h"
 #include "converter/wording.h"
@@ -9,6 +11,30 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 constexpr const char* kReportNoun = "the report";
+constexpr const char* kTemporaryMark = ".velmora-";  // NAME.velmora-PID-N.tmp
+
+// The id of the process that made a temporary file of ours called `name`, or 0 when the
+// name is not one of ours.
+uint32_t makerOf(const std::string& name) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark), name.size() - 4 - mark - std::strlen(kTemporaryMark));
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789-") != std::string::npos ||
+        dash + 1 == rest.size() || rest.find('-', dash + 1) != std::string::npos || dash > 9)
+        return 0;
+    return uint32_t(std::stoul(rest.substr(0, dash)));
+}
+
+// A run killed outright (SIGKILL, the out-of-memory killer, a power cut) cannot remove its
+// temporary file, which holds up to a whole image's space: the next run in the folder
+// removes each one whose maker no longer runs.
+void removeLeftovers(const os::Folder& folder, const std::string& folderPath) {
+    for (const std::string& name : os::listFolder(folderPath).files) {
+        const uint32_t maker = makerOf(name);
+        if (maker != 0 && maker != os::processId() && !os::processRuns(maker)) folder.remove(name);
+    }
+}
 
 
 // Where the image goes (OUTPUT, or the file its link leads to), or why it may not go there.
@@ -89,6 +115,7 @@ std::optional<std::string> OutputGuard::createTemporary(os::OutputFile& file) {
     const std::string folder = paths::folderOf(target_);
     targetName_ = paths::nameOf(target_);
     if (!folder_.isOpen()) folder_.open(folder);  // else by the path, as before
+    removeLeftovers(folder_, folder);
     for (int n = 0; n < kTemporaryNameAttempts; ++n) {
         const std::string suffix = ".velmora-" + std::to_string(os::processId()) + "-" + std::to_string(n) + ".tmp";
         const std::string name = target_ + suffix;

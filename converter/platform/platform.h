@@ -281,5 +281,7 @@ void waitForKey(std::FILE* out, const char* prompt);
 void showInConsoleTitle(const std::string& title);
 void restoreConsoleTitle();
 uint32_t processId();
+// Whether a process of that id runs now (one of another user's counts as running).
+bool processRuns(uint32_t id);
 
 }  // namespace velmora::os

@@ -655,5 +655,6 @@ void waitForKey(std::FILE* out, const char* prompt) {
 void showInConsoleTitle(const std::string&) {}
 void restoreConsoleTitle() {}
 uint32_t processId() { return uint32_t(::getpid()); }
+bool processRuns(uint32_t id) { return id != 0 && (::kill(pid_t(id), 0) == 0 || errno == EPERM); }
 
 }  // namespace velmora::os

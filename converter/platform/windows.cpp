@@ -540,6 +540,13 @@ void restoreConsoleTitle() {
 }
 
 uint32_t processId() { return GetCurrentProcessId(); }
+bool processRuns(uint32_t id) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return runs;
+}
 
 ReadBuffer::ReadBuffer(size_t size) : data_(new uint8_t[std::max<size_t>(size, 1)]), size_(size) {}
 

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -183,6 +184,28 @@ TEST(OutputContract, SuccessReplacesThePlaceholder) {
     ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
     EXPECT_TRUE(readBytes(dir.file("OUT.ISO")) == iso);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "game.bin"}));
+}
+
+// What a run killed outright (SIGKILL, the out-of-memory killer) left: the next run in the
+// folder removes the temporary files whose process is gone, and no other file.
+TEST(OutputContract, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60)));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = "OUT.ISO.velmora-" + std::to_string(gone) + "-0.tmp";
+    const std::string deadOther = "OLD.ISO.velmora-" + std::to_string(gone) + "-3.tmp";
+    const std::string running = "OUT.ISO.velmora-" + std::to_string(::getppid()) + "-0.tmp";  // another run, still at work
+    for (const std::string& name : {dead, deadOther, running, std::string("OUT.ISO.velmora-notes.tmp"), std::string("velmora-1-0.tmp")})
+        writeText(dir.file(name), "leftover");
+    writeText(dir.file("OUT.ISO"), kPlaceholder);
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    std::vector<std::string> left{"OUT.ISO", "OUT.ISO.velmora-notes.tmp", running, "game.bin", "velmora-1-0.tmp"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(dir.names(), left);
 }
 
 class KeptPermissions : public ::testing::TestWithParam<mode_t> {};
