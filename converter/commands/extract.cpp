@@ -221,7 +221,10 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         const IsoFile& f = iso.files[at];
         const std::vector<std::string>& parts = placed.parts[at];
         std::string error;
+        std::string joined = folder;
+        for (const std::string& part : parts) joined = paths::join(joined, part);
         if (const IsoFile* other = placed.takenBy[at]) error = "its name, with its version too, is taken by " + other->path;
+        else if (const auto link = parts.empty() ? std::nullopt : throughLink(folder, joined, "--extract")) error = link->reason;
         else if (f.blocks > blockBudget - std::min(blockBudget, blocksWritten))
             error = "with it the files would hold more blocks than the disc has (" + withThousands(blockBudget) +
                     "): their extents overlap, and it repeats what was written";

@@ -247,6 +247,42 @@ TEST(Extract, WritesNoMoreThanTheDiscHoldsWhereExtentsOverlap) {
     EXPECT_GE(bytes, uint64_t(30) * 2048) << "the first files are written";
 }
 
+// A symbolic link already in the folder, under the name a command would write: nothing is
+// written through it, and the message names it.
+struct LinkRow {
+    const char* name;
+    std::vector<std::string> args;  // before INPUT; "DIR" is the folder
+    const char* linkName;           // in the folder, leading to a file outside it
+};
+
+class LinksInTheFolder : public ::testing::TestWithParam<LinkRow> {};
+
+TEST_P(LinksInTheFolder, AreNotWrittenThrough) {
+    const LinkRow& row = GetParam();
+    const CookedDisc disc({});
+    const std::string folder = disc.dir.file("x"), outside = disc.dir.file("outside");
+    testing::fs::create_directories(folder);
+    testing::fs::create_directories(outside);
+    testing::writeText(outside + "/victim", "the user's own file");
+    const std::string link = folder + "/" + row.linkName;
+    testing::fs::create_symlink(outside + "/victim", link);
+    std::vector<std::string> args;
+    for (const std::string& a : row.args) args.push_back(a == "DIR" ? folder : a);
+    args.push_back(disc.dir.file("disc.iso"));
+    const testing::CliOutcome r = testing::runCli(args);
+    EXPECT_NE(r.code, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("'" + link + "' is a symbolic link that velmora did not make"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(testing::TempDir::namesIn(outside), std::vector<std::string>{"victim"}) << "written into the folder the link leads to";
+    EXPECT_TRUE(testing::readBytes(outside + "/victim") == testing::bytesOf("the user's own file"));
+    EXPECT_TRUE(testing::fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinksInTheFolder,
+                         ::testing::Values(LinkRow{"ExtractFileLink", {"--extract", "DIR"}, "DATA.BIN"},
+                                           LinkRow{"TracksFileLink", {"--tracks", "DIR"}, "disc (Track 01).iso"},
+                                           LinkRow{"ToFileLink", {"--to", "DIR"}, "disc.iso"}),
+                         testing::RowName());
+
 struct ExtractFailureRow {
     const char* name;
     std::vector<std::string> extra;  // options before INPUT
