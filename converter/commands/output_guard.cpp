@@ -95,6 +95,8 @@ void OutputGuard::publishCleanup() {
     c.ends[size_t(os::Emptying::Missing)] = "; no image was written.";
     c.ends[size_t(os::Emptying::Emptied)] = "; no image was written, " + out + " is left at 0 bytes.";
     c.ends[size_t(os::Emptying::Kept)] = "; no image was written, " + out + " was kept as it was.";
+    c.ends[size_t(os::Emptying::InUse)] =
+        "; no image was written, " + out + " is open in another program: it was left as it was.";
     c.ends[size_t(os::Emptying::Failed)] =
         "; no image was written, and " + out + " could not be emptied: it does not hold an image, whatever its size.";
     os::setInterruptCleanup(c);
@@ -139,7 +141,13 @@ std::optional<std::string> OutputGuard::replaceOutput() {
     std::string error;
     const bool replaced = folder_.isOpen() ? folder_.rename(temporaryName_, targetName_, error)
                                            : os::replaceFile(temporary_, target_, error);
-    if (!replaced) return "cannot replace " + quoted(output_) + ": " + error + ".";
+    if (!replaced) {
+        if (const auto holders = os::heldOpenBy(target_))
+            return "cannot replace " + quoted(output_) + ": another program has it open" +
+                   (holders->empty() ? std::string() : " (" + *holders + ")") +
+                   ". Close it there, or give another name for the image, and convert again.";
+        return "cannot replace " + quoted(output_) + ": " + error + ".";
+    }
     done_ = true;
     os::clearInterruptCleanup();
     return std::nullopt;
@@ -156,6 +164,8 @@ std::string OutputGuard::cleanUp() {
     os::clearInterruptCleanup();
     if (emptied == os::Emptying::Kept)
         return " " + quoted(output_) + " was kept as it was: it held a file, not the placeholder.";
+    if (emptied == os::Emptying::InUse)
+        return " " + quoted(output_) + " is open in another program, which kept it from being looked at: it was left as it was.";
     if (emptied == os::Emptying::Failed)
         return " " + quoted(output_) + " could not be emptied either (" + error +
                "): it does not hold an image, whatever its size.";

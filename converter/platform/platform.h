@@ -154,6 +154,12 @@ std::chrono::nanoseconds threadProcessorTime();
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 bool removeFile(const std::string& path);
+// When another program has `path` open so that it cannot be replaced or removed (Windows:
+// opened without sharing deletion), what is known of it: the programs by name and process
+// id where the system's Restart Manager tells ("Notepad (process 1234)"), else "".
+// nullopt when no other program holds it so (and on POSIX, where none can).
+std::optional<std::string> heldOpenBy(const std::string& path);
+
 // Gives the file `to` the permissions of the file `from` (POSIX: its mode, and its owner
 // and group where this process may set them); nothing when `from` is not there. Windows:
 // nothing (a file moved in keeps its own security, inherited from the folder).
@@ -182,7 +188,9 @@ private:
     std::string path_;
 };
 
-enum class Emptying { Missing, Emptied, Kept, Failed };
+// InUse: another program has it open without sharing it (Windows), so it could not even
+// be looked at: it is left as it is, whatever it holds.
+enum class Emptying { Missing, Emptied, Kept, Failed, InUse };
 // Cuts `path` to 0 bytes when it is a file holding nothing but `placeholder` (or nothing
 // at all); any other file is kept exactly as it is. Failed: `error` says why. Safe in a
 // signal handler (open, read, ftruncate only).
@@ -210,7 +218,7 @@ struct InterruptCleanup {
     std::string output;       // "" while it must not be touched
     std::string placeholder;
     std::string verdict;      // "FAIL x: interrupted by ": the handler adds what it was
-    std::string ends[4];      // the line's end, by what became of OUTPUT (an Emptying)
+    std::string ends[5];      // the line's end, by what became of OUTPUT (an Emptying)
 };
 // The handler reads the last cleanup set, whichever thread it runs on. Set it only
 // while interruptions are held (below), so that it never reads one half-written.

@@ -412,6 +412,8 @@ bool Folder::rename(const std::string& from, const std::string& to, std::string&
     return true;
 }
 
+std::optional<std::string> heldOpenBy(const std::string&) { return std::nullopt; }
+
 void keepPermissions(const std::string& from, const std::string& to) {
     struct stat s{};
     if (::stat(from.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return;

@@ -16,6 +16,7 @@
 
 #include <io.h>
 #include <windows.h>
+#include <restartmanager.h>
 
 #include "windows_text/windows_text.h"
 
@@ -334,6 +335,57 @@ bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c
 
 void keepPermissions(const std::string&, const std::string&) {}
 
+namespace {
+
+bool sharingRefused(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
+
+// The programs that have `path` open, as the Restart Manager names them (loaded when
+// asked: a system without it names none).
+std::string holdersOf(const std::wstring& path) {
+    HMODULE rm = LoadLibraryW(L"rstrtmgr.dll");
+    if (!rm) return {};
+    using Start = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+    using Register = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, void*, UINT, LPCWSTR*);
+    using List = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
+    using End = DWORD(WINAPI*)(DWORD);
+    const auto start = reinterpret_cast<Start>(reinterpret_cast<void*>(GetProcAddress(rm, "RmStartSession")));
+    const auto registerFiles = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(rm, "RmRegisterResources")));
+    const auto list = reinterpret_cast<List>(reinterpret_cast<void*>(GetProcAddress(rm, "RmGetList")));
+    const auto end = reinterpret_cast<End>(reinterpret_cast<void*>(GetProcAddress(rm, "RmEndSession")));
+    std::string names;
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (start && registerFiles && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
+        LPCWSTR files[] = {path.c_str()};
+        RM_PROCESS_INFO found[8];
+        UINT needed = 0, count = 8;
+        DWORD reasons = 0;
+        if (registerFiles(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+            list(session, &needed, &count, found, &reasons) == ERROR_SUCCESS)
+            for (UINT i = 0; i < count && i < 8; ++i)
+                names += (names.empty() ? "" : ", ") + Utf8(found[i].strAppName) + " (process " +
+                         std::to_string(found[i].Process.dwProcessId) + ")";
+        end(session);
+    }
+    FreeLibrary(rm);
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> heldOpenBy(const std::string& path) {
+    // Asking to delete it, sharing everything: refused only while another handle does not
+    // share deletion, which is what stops it being replaced.
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return std::nullopt;
+    }
+    if (!sharingRefused(GetLastError())) return std::nullopt;
+    return holdersOf(SystemPath(path));
+}
+
 // By path: an unfinished temporary file is marked for deletion, so the system removes it
 // wherever its folder went.
 Folder::~Folder() = default;
@@ -364,7 +416,7 @@ Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, st
         error = lastErrorText();
         // To tell a file to keep from one that could not be emptied.
         h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return Emptying::Failed;
+        if (h == INVALID_HANDLE_VALUE) return sharingRefused(code) || sharingRefused(GetLastError()) ? Emptying::InUse : Emptying::Failed;
     }
     LARGE_INTEGER size{};
     std::string held(placeholder.size(), '\0');
