@@ -9,6 +9,7 @@
 #include "converter/commands/check.h"
 #include "converter/commands/convert.h"
 #include "converter/commands/extract.h"
+#include "converter/commands/output_folder.h"
 #include "converter/commands/output_guard.h"
 #include "converter/commands/tracks.h"
 #include "converter/exit_code.h"
@@ -276,11 +277,26 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     const bool many = c.check || c.toFolder;
     std::vector<Conversion> done;
+    // An image that --to would write through a symbolic link in its folder: refused.
+    const auto linkRefusal = [&](const Job& job) -> std::optional<Conversion> {
+        if (!c.toFolder) return std::nullopt;
+        const auto link = throughLink(*c.toFolder, job.output, "--to");
+        if (!link) return std::nullopt;
+        Conversion r;
+        r.input = job.input;
+        r.output = job.output;
+        r.code = link->code;
+        r.error = link->reason;
+        os::print(out, "%s\n", verdictLine(r).c_str());
+        return r;
+    };
     std::vector<int> codes;
     int code = int(ExitCode::Ok);
     for (const Job& job : jobs) {
         if (const Conversion* same = writtenBefore(done, job)) {
             done.push_back(refused(job, *same, out));
+        } else if (auto linked = linkRefusal(job)) {
+            done.push_back(std::move(*linked));
         } else {
             done.push_back(run(job, c, convert, console || c.progress, out, err));
         }

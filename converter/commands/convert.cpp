@@ -1,5 +1,6 @@
 #include "converter/commands/convert.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "converter/commands/output_guard.h"
@@ -118,15 +119,29 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         if (!result.open(temporaryName))
             return fail(c, ExitCode::OutputFailed, "cannot read back " + quoted(temporaryName) + ": " + result.error() + ".");
         uint8_t sector[kRawSectorSize];
+        // A block past the end is the check's to judge; one that cannot be read means the
+        // check was not done, which is no verdict about the image.
+        std::string readError;
         const BlockReader readBlock = [&](uint32_t lba, uint8_t* volumeBlock) {
-            if (uint64_t(lba + 1) * block > fileSize || !result.seek(uint64_t(lba) * block) ||
-                result.read(sector, size_t(block)) != int64_t(block))
+            if (uint64_t(lba + 1) * block > fileSize) return false;
+            if (options.failReadBackAtBlock == lba) {
+                readError = std::strerror(EIO);
                 return false;
+            }
+            const int64_t got = result.seek(uint64_t(lba) * block) ? result.read(sector, size_t(block)) : -1;
+            if (got != int64_t(block)) {
+                if (readError.empty()) readError = got < 0 ? result.error() : "the file is shorter than was written";
+                return false;
+            }
             std::memcpy(volumeBlock, volumeBytesOf(sector, options.form), kCookedSectorSize);
             return true;
         };
         // The volume's blocks, whatever the size of the output's.
         c.iso = checkIso(readBlock, fileSize / block * kCookedSectorSize, uint32_t(skipped));
+        if (!readError.empty())
+            return fail(c, ExitCode::OutputFailed,
+                        "cannot read back the written image " + quoted(temporaryName) + " (" + readError +
+                            "): the ISO 9660 check could not be done. Check the disk, or choose another one, and convert again.");
     }
     if (!volumeIsWhole(c, written)) return c;
 

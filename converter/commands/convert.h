@@ -36,6 +36,9 @@ struct ConvertOptions {
     std::optional<int> track;  // --track N: this data track instead of the one with the volume
     // Fault injection for tests: the write that would pass this many bytes fails.
     std::optional<uint64_t> failWritesAfterBytes;
+    // Fault injection for tests: reading back block N of the written image fails, as a
+    // disk that gives an I/O error.
+    std::optional<uint32_t> failReadBackAtBlock;
 };
 
 Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options);

@@ -1,6 +1,7 @@
 #include "converter/commands/extract.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -62,35 +63,99 @@ std::vector<std::string> partsOf(const std::string& isoPath) {
     return parts;
 }
 
+// The version of an ISO name ("/README.TXT;2": 2), 1 when it has none.
+std::string versionOf(const std::string& isoPath) {
+    const size_t semicolon = isoPath.rfind(';');
+    if (semicolon == std::string::npos || isoPath.find('/', semicolon) != std::string::npos) return "1";
+    const std::string v = isoPath.substr(semicolon + 1);
+    return v.empty() || v.find_first_not_of("0123456789") != std::string::npos ? "1" : v;
+}
+
+// Where each file goes under the folder (partsOf), with names made one where the folder
+// would take them as one: the highest version of a name (";2") takes it, and each other
+// goes beside it under its name with its version ("README.TXT;1"); where the system
+// ignores case, names that differ only in case count as one too. A file whose name is
+// taken even so gets no place, and `takenBy` says by which file.
+struct Placement {
+    std::vector<std::vector<std::string>> parts;  // by file; empty: no place
+    std::vector<const IsoFile*> besideOf;          // by file: the file that holds its plain name
+    std::vector<const IsoFile*> takenBy;           // by file: the file whose name it would have taken
+};
+
+Placement placeFiles(const std::vector<IsoFile>& files) {
+    const auto key = [](const std::vector<std::string>& parts) {
+        std::string k;
+        for (const std::string& p : parts) k += "/" + p;
+        if (os::namesIgnoreCase())
+            for (char& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return k;
+    };
+    Placement p;
+    p.parts.resize(files.size());
+    p.besideOf.assign(files.size(), nullptr);
+    p.takenBy.assign(files.size(), nullptr);
+    std::map<std::string, std::vector<size_t>> byName;
+    for (size_t i = 0; i < files.size(); ++i) {
+        p.parts[i] = partsOf(files[i].path);
+        if (!p.parts[i].empty()) byName[key(p.parts[i])].push_back(i);
+    }
+    std::map<std::string, size_t> taken;
+    for (const auto& [name, group] : byName) taken[name] = group.front();
+    for (auto& [name, group] : byName) {
+        if (group.size() < 2) continue;
+        std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) {
+            const std::string va = versionOf(files[a].path), vb = versionOf(files[b].path);
+            return va.size() != vb.size() ? va.size() > vb.size() : va > vb;
+        });
+        taken[name] = group.front();
+        for (size_t g = 1; g < group.size(); ++g) {
+            const size_t i = group[g];
+            p.parts[i].back() += ";" + versionOf(files[i].path);
+            const auto [at, fresh] = taken.emplace(key(p.parts[i]), i);
+            if (fresh) {
+                p.besideOf[i] = &files[group.front()];
+            } else {
+                p.takenBy[i] = &files[at->second];
+                p.parts[i].clear();
+            }
+        }
+    }
+    return p;
+}
+
 struct FileTally {
     uint64_t repaired = 0, damaged = 0;
 };
 
-// Streams the file's sectors into `file`: whole sectors for Form 2, else its bytes.
-std::string writeFile(DiscSectors& disc, const IsoFile& f, int64_t firstLba, bool form2, const std::string& output,
+// Streams the file's sectors into `file`, extent by extent: whole sectors for Form 2,
+// else its bytes.
+std::string writeFile(DiscSectors& disc, const IsoFile& f, int64_t origin, bool form2, const std::string& output,
                       os::OutputFile& file, FileTally& tally) {
     const std::string writeFailure = "cannot write " + quoted(output) + ": ";
     if (form2) {
         uint8_t header[kCdxaHeaderBytes];
-        writeCdxaHeader(f, uint64_t(f.blocks) * kRawSectorSize, header);
+        writeCdxaHeader(f, f.blocks * kRawSectorSize, header);
         if (!file.write(header, sizeof header)) return writeFailure + file.error() + ". Free some space or choose another disk.";
     }
     std::vector<ReadSector> sectors(kChunkSectors);
-    uint64_t left = f.bytes;
-    for (uint32_t done = 0; done < f.blocks;) {
-        const size_t n = std::min<size_t>(kChunkSectors, f.blocks - done);
-        std::string error;
-        if (!disc.read(firstLba + done, n, sectors.data(), error)) return error + ": " + f.path + " is cut short.";
-        for (size_t i = 0; i < n; ++i) {
-            const ReadSector& s = sectors[i];
-            if (s.health == SectorHealth::Repaired) ++tally.repaired;
-            if (s.health == SectorHealth::Damaged) ++tally.damaged;
-            const size_t bytes = form2 ? size_t(kRawSectorSize) : size_t(std::min<uint64_t>(left, kCookedSectorSize));
-            if (!file.write(form2 ? s.raw : s.user, bytes))
-                return writeFailure + file.error() + ". Free some space or choose another disk.";
-            left -= std::min<uint64_t>(left, kCookedSectorSize);
+    for (const IsoExtent& piece : extentsOf(f)) {
+        uint64_t left = piece.bytes;
+        const int64_t firstLba = origin + int64_t(piece.extent);
+        for (uint64_t done = 0; done < piece.blocks;) {
+            const size_t n = size_t(std::min<uint64_t>(kChunkSectors, piece.blocks - done));
+            std::string error;
+            if (!disc.read(firstLba + int64_t(done), n, sectors.data(), error)) return error + ": " + f.path + " is cut short.";
+            for (size_t i = 0; i < n; ++i) {
+                const ReadSector& s = sectors[i];
+                if (s.health == SectorHealth::Repaired) ++tally.repaired;
+                if (s.health == SectorHealth::Damaged) ++tally.damaged;
+                const size_t bytes = form2 ? size_t(kRawSectorSize) : size_t(std::min<uint64_t>(left, kCookedSectorSize));
+                if (!file.write(form2 ? s.raw : s.user, bytes))
+                    return writeFailure + file.error() + ". Free some space or choose another disk.";
+                left -= std::min<uint64_t>(left, kCookedSectorSize);
+            }
+            done += n;
         }
-        done += uint32_t(n);
     }
     return {};
 }
@@ -130,8 +195,8 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         std::memcpy(into, s.user, kCookedSectorSize);
         return true;
     };
-    const IsoCheck iso = checkIso(readBlock, (disc.volumeSectors() + uint64_t(plan.layout.firstLba - origin)) * kCookedSectorSize,
-                                  uint32_t(plan.layout.firstLba - origin));
+    const uint64_t imageBlocks = disc.volumeSectors() + uint64_t(plan.layout.firstLba - origin);
+    const IsoCheck iso = checkIso(readBlock, imageBlocks * kCookedSectorSize, uint32_t(plan.layout.firstLba - origin));
     if (iso.kind != IsoCheck::Kind::Iso9660) {
         os::print(out, "FAIL %s: %s holds no ISO 9660 volume whose files could be written (%s).\n", inputName.c_str(),
                   quoted(inputName).c_str(), describe(iso).c_str());
@@ -145,13 +210,29 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
 
     std::vector<std::string> form2Files, cutFiles;
     uint64_t repaired = 0, damaged = 0, written = 0;
+    // Files whose extents overlap repeat the same blocks: a directory of a few hundred KB
+    // could have the same gigabyte written a thousand times. All the files together get
+    // no more blocks than the disc holds.
+    const uint64_t blockBudget = std::max<uint64_t>(iso.volumeBlocks, imageBlocks);
+    uint64_t blocksWritten = 0;
     int code = 0;
-    for (const IsoFile& f : iso.files) {
-        const std::vector<std::string> parts = partsOf(f.path);
+    const Placement placed = placeFiles(iso.files);
+    for (size_t at = 0; at < iso.files.size(); ++at) {
+        const IsoFile& f = iso.files[at];
+        const std::vector<std::string>& parts = placed.parts[at];
         std::string error;
-        const std::optional<std::string> output = parts.empty() ? std::nullopt : makeFolders(folder, parts, error);
+        std::string joined = folder;
+        for (const std::string& part : parts) joined = paths::join(joined, part);
+        if (const IsoFile* other = placed.takenBy[at]) error = "its name, with its version too, is taken by " + other->path;
+        else if (const auto link = parts.empty() ? std::nullopt : throughLink(folder, joined, "--extract")) error = link->reason;
+        else if (f.blocks > blockBudget - std::min(blockBudget, blocksWritten))
+            error = "with it the files would hold more blocks than the disc has (" + withThousands(blockBudget) +
+                    "): their extents overlap, and it repeats what was written";
+        else if (parts.empty()) error = "its name leads outside the folder";
+        const std::optional<std::string> output =
+            parts.empty() || !error.empty() ? std::nullopt : makeFolders(folder, parts, error);
         if (!output) {
-            os::print(err, "velmora: %s not written: %s\n", f.path.c_str(), parts.empty() ? "its name leads outside the folder" : error.c_str());
+            os::print(err, "velmora: %s not written: %s\n", f.path.c_str(), error.c_str());
             if (code == 0) code = int(ExitCode::OutputFailed);
             continue;
         }
@@ -165,7 +246,7 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         FileTally tally;
         const std::string failed = !readable ? error + "."
                                              : writeThroughGuard(input, *output, [&](os::OutputFile& file) {
-                                                   return writeFile(disc, f, firstLba, form2, *output, file, tally);
+                                                   return writeFile(disc, f, origin, form2, *output, file, tally);
                                                });
         if (!failed.empty()) {
             os::print(err, "velmora: %s not written: %s\n", f.path.c_str(), failed.c_str());
@@ -173,6 +254,10 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
             continue;
         }
         ++written;
+        blocksWritten += f.blocks;
+        if (const IsoFile* later = placed.besideOf[at])
+            os::print(err, "velmora: %s written as %s: %s holds the name\n", f.path.c_str(), parts.back().c_str(),
+                      later->path.c_str());
         if (form2) form2Files.push_back(f.path);
         repaired += tally.repaired;
         damaged += tally.damaged;

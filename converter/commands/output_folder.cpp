@@ -18,6 +18,18 @@ std::optional<Refusal> prepareOutputFolder(const std::string& folder, const std:
                                         " a folder to write " + contents + " into."};
 }
 
+std::optional<Refusal> throughLink(const std::string& folder, const std::string& path, const std::string& option) {
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return std::nullopt;
+    for (size_t at = folder.size() + 1; at <= path.size(); ++at) {
+        if (at < path.size() && !os::isSeparator(path[at])) continue;
+        const std::string step = path.substr(0, at);
+        if (os::status(step).link)
+            return Refusal{ExitCode::OutputFailed, quoted(step) + " is a symbolic link that velmora did not make: nothing was "
+                                                   "written through it. Remove it, or give " + option + " another folder."};
+    }
+    return std::nullopt;
+}
+
 std::optional<Refusal> overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
                                        const std::string& option) {
     for (const std::string& used : inputs)

@@ -20,6 +20,12 @@ struct Refusal {
 // name it in the refusal of anything that is not a folder.
 std::optional<Refusal> prepareOutputFolder(const std::string& folder, const std::string& option, const std::string& contents);
 
+// Refuses `path` (in `folder`, or in folders under it) when it, or a folder on the way
+// to it under `folder`, is a symbolic link: a link that the converter did not make would
+// lead its writes outside the folder (a link to a folder taken as the folder, a link to
+// a file replaced through). The folder itself, which the user named, may be one.
+std::optional<Refusal> throughLink(const std::string& folder, const std::string& path, const std::string& option);
+
 // Refuses `output` when it is one of `inputs` under any name.
 std::optional<Refusal> overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
                                        const std::string& option);

@@ -1,5 +1,7 @@
 #include "converter/commands/output_guard.h"
 
+#include <cstring>
+
 #include "converter/platform/paths.h"
 #include "converter/report/verdict.h"
 #include "converter/wording.h"
@@ -9,6 +11,30 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 constexpr const char* kReportNoun = "the report";
+constexpr const char* kTemporaryMark = ".velmora-";  // NAME.velmora-PID-N.tmp
+
+// The id of the process that made a temporary file of ours called `name`, or 0 when the
+// name is not one of ours.
+uint32_t makerOf(const std::string& name) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark), name.size() - 4 - mark - std::strlen(kTemporaryMark));
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789-") != std::string::npos ||
+        dash + 1 == rest.size() || rest.find('-', dash + 1) != std::string::npos || dash > 9)
+        return 0;
+    return uint32_t(std::stoul(rest.substr(0, dash)));
+}
+
+// A run killed outright (SIGKILL, the out-of-memory killer, a power cut) cannot remove its
+// temporary file, which holds up to a whole image's space: the next run in the folder
+// removes each one whose maker no longer runs.
+void removeLeftovers(const os::Folder& folder, const std::string& folderPath) {
+    for (const std::string& name : os::listFolder(folderPath).files) {
+        const uint32_t maker = makerOf(name);
+        if (maker != 0 && maker != os::processId() && !os::processRuns(maker)) folder.remove(name);
+    }
+}
 
 
 // Where the image goes (OUTPUT, or the file its link leads to), or why it may not go there.
@@ -41,6 +67,14 @@ std::optional<std::string> examine(const std::string& output, const std::string&
 OutputGuard::OutputGuard(std::string input, std::string output, const std::string& what)
     : input_(std::move(input)), output_(std::move(output)) {
     refusal_ = examine(output_, what, target_);
+    // An interruption from here on cleans up, however soon it comes (the first
+    // milliseconds, before INPUT is even opened): it empties OUTPUT only when that holds
+    // nothing but the placeholder, which no image of a disc can be, so this is safe
+    // before the same-file checks too.
+    if (!refusal_) {
+        os::InterruptsHeld held;
+        publishCleanup();
+    }
 }
 
 OutputGuard::~OutputGuard() { cleanUp(); }
@@ -48,6 +82,8 @@ OutputGuard::~OutputGuard() { cleanUp(); }
 void OutputGuard::publishCleanup() {
     os::InterruptCleanup c;
     c.temporary = temporary_;
+    c.folder = folder_.handle();
+    c.temporaryName = temporaryName_;
     c.output = target_;
     c.placeholder = kPlaceholder;
     Conversion interrupted;
@@ -59,6 +95,8 @@ void OutputGuard::publishCleanup() {
     c.ends[size_t(os::Emptying::Missing)] = "; no image was written.";
     c.ends[size_t(os::Emptying::Emptied)] = "; no image was written, " + out + " is left at 0 bytes.";
     c.ends[size_t(os::Emptying::Kept)] = "; no image was written, " + out + " was kept as it was.";
+    c.ends[size_t(os::Emptying::InUse)] =
+        "; no image was written, " + out + " is open in another program: it was left as it was.";
     c.ends[size_t(os::Emptying::Failed)] =
         "; no image was written, and " + out + " could not be emptied: it does not hold an image, whatever its size.";
     os::setInterruptCleanup(c);
@@ -76,25 +114,40 @@ void OutputGuard::arm() {
 
 std::optional<std::string> OutputGuard::createTemporary(os::OutputFile& file) {
     // Beside the file that is replaced, so that the final rename stays on one file system.
+    const std::string folder = paths::folderOf(target_);
+    targetName_ = paths::nameOf(target_);
+    if (!folder_.isOpen()) folder_.open(folder);  // else by the path, as before
+    removeLeftovers(folder_, folder);
     for (int n = 0; n < kTemporaryNameAttempts; ++n) {
-        const std::string name =
-            target_ + ".velmora-" + std::to_string(os::processId()) + "-" + std::to_string(n) + ".tmp";
+        const std::string suffix = ".velmora-" + std::to_string(os::processId()) + "-" + std::to_string(n) + ".tmp";
+        const std::string name = target_ + suffix;
         os::InterruptsHeld held;  // created and known to the interruption cleanup at once
         if (file.create(name)) {
+            temporaryName_ = targetName_ + suffix;
+            // As the file it replaces from the start, so that its bytes are never open to
+            // more people than that file's were (a 0600 file stays 0600).
+            os::keepPermissions(target_, name);
             temporary_ = name;
             publishCleanup();
             return std::nullopt;
         }
         if (os::status(name).kind == os::PathKind::Missing) break;  // not a name clash
     }
-    const std::string folder = paths::folderOf(target_).empty() ? "." : paths::folderOf(target_);
-    return "cannot create a file in " + quoted(folder) + ": " + file.error() + ". Choose a folder you may write to.";
+    return "cannot create a file in " + quoted(folder.empty() ? "." : folder) + ": " + file.error() + ". Choose a folder you may write to.";
 }
 
 std::optional<std::string> OutputGuard::replaceOutput() {
     os::InterruptsHeld held;
     std::string error;
-    if (!os::replaceFile(temporary_, target_, error)) return "cannot replace " + quoted(output_) + ": " + error + ".";
+    const bool replaced = folder_.isOpen() ? folder_.rename(temporaryName_, targetName_, error)
+                                           : os::replaceFile(temporary_, target_, error);
+    if (!replaced) {
+        if (const auto holders = os::heldOpenBy(target_))
+            return "cannot replace " + quoted(output_) + ": another program has it open" +
+                   (holders->empty() ? std::string() : " (" + *holders + ")") +
+                   ". Close it there, or give another name for the image, and convert again.";
+        return "cannot replace " + quoted(output_) + ": " + error + ".";
+    }
     done_ = true;
     os::clearInterruptCleanup();
     return std::nullopt;
@@ -104,12 +157,15 @@ std::string OutputGuard::cleanUp() {
     if (done_) return {};
     os::InterruptsHeld held;
     done_ = true;
-    if (!temporary_.empty()) os::removeFile(temporary_);
+    if (!temporary_.empty() && !(folder_.isOpen() ? folder_.remove(temporaryName_) : os::removeFile(temporary_)))
+        os::removeFile(temporary_);  // where the folder's handle could not reach it
     std::string error;
     const os::Emptying emptied = armed_ ? os::emptyIfOnly(target_, kPlaceholder, error) : os::Emptying::Missing;
     os::clearInterruptCleanup();
     if (emptied == os::Emptying::Kept)
         return " " + quoted(output_) + " was kept as it was: it held a file, not the placeholder.";
+    if (emptied == os::Emptying::InUse)
+        return " " + quoted(output_) + " is open in another program, which kept it from being looked at: it was left as it was.";
     if (emptied == os::Emptying::Failed)
         return " " + quoted(output_) + " could not be emptied either (" + error +
                "): it does not hold an image, whatever its size.";
@@ -138,7 +194,10 @@ std::string writeThroughGuard(const std::string& input, const std::string& outpu
     return failed;
 }
 
-std::optional<std::string> reportRefusal(const std::string& path) { return OutputGuard(path, path, kReportNoun).refusal(); }
+std::optional<std::string> reportRefusal(const std::string& path) {
+    std::string target;  // looked at only: a guard would take over the interruption's cleanup
+    return examine(path, kReportNoun, target);
+}
 
 std::optional<std::string> writeReport(const std::string& path, const std::string& text) {
     const std::string failed = writeThroughGuard(

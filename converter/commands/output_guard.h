@@ -5,7 +5,10 @@
 //  - A symbolic link to a file is written through: the file it leads to is replaced and
 //    the link stays a link.
 //  - The image goes to a temporary file beside that file and replaces it only when it is
-//    complete and checked.
+//    complete and checked; it has that file's permissions (and owner, where the run may
+//    set it) from the start. Its name (OUTPUT.velmora-PID-N.tmp) tells the next run which
+//    process made it: one whose process is gone (killed outright, SIGKILL or the
+//    out-of-memory killer, which no handler sees) is removed by the next run there.
 //  - On a failure or an interruption the temporary file is removed, and OUTPUT is emptied
 //    to 0 bytes only when it holds the front end's placeholder or nothing (the
 //    placeholder is emptied as the conversion starts, so that even a killed converter
@@ -54,6 +57,10 @@ private:
     std::string target_;  // the file that OUTPUT is or leads to
     std::optional<std::string> refusal_;
     std::string temporary_;
+    // The folder of the temporary file, held open: it is removed or renamed there even
+    // when the folder was renamed or moved meanwhile.
+    os::Folder folder_;
+    std::string temporaryName_, targetName_;
     bool armed_ = false, done_ = false;
 };
 

@@ -146,8 +146,10 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
     const std::string cuePath = paths::join(folder, stem + ".cue");
     std::vector<std::string> outputs{cuePath};
     for (const PlannedTrack& t : tracks) outputs.push_back(pathOf(t));
-    for (const std::string& o : outputs)
+    for (const std::string& o : outputs) {
         if (const auto refused = overwritesInput(o, planned.inputs, "--tracks")) return refuse(*refused);
+        if (const auto refused = throughLink(folder, o, "--tracks")) return refuse(*refused);
+    }
 
     SetTally tally;
     std::vector<CueEntry> entries;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <unordered_set>
 
 #include "converter/iso/descriptor.h"
 
@@ -17,6 +18,10 @@ constexpr uint32_t kUdfAnchorBlock = 256;
 constexpr size_t kMaxDirectories = 20000, kMaxFiles = 500000;
 constexpr uint32_t kMaxDirectoryBlocks = 4096;  // 8 MiB of records in one directory
 constexpr int kMaxDepth = 64;
+// The names of the files and of the directories still to walk, all together: a real
+// disc's tree needs a few hundred KiB, a hostile one (64 levels of 255-byte names) would
+// need gigabytes.
+constexpr size_t kMaxNameBytes = size_t(4) << 20;
 
 // Both-endian fields (ECMA-119 7.2.3, 7.3.3): little-endian half, then big-endian half.
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -46,6 +51,7 @@ std::string trimmed(const uint8_t* p, size_t n) {
 //  32 name length | 33.. name | pad to even | system use (XA: 14 bytes, "XA" at 6)
 constexpr int kRecordMinimum = 34;
 constexpr uint8_t kDirectoryFlag = 0x02;
+constexpr uint8_t kMultiExtentFlag = 0x80;  // the file goes on in the next record of its name
 constexpr uint16_t kXaForm2 = 0x1000;
 
 struct Directory {
@@ -63,21 +69,39 @@ const uint8_t* xaField(const uint8_t* record, size_t length) {
     return xa[6] == 'X' && xa[7] == 'A' ? xa : nullptr;
 }
 
+// Counts blocks [extent, extent + blocks) of the volume as used by a file or directory.
+void reach(IsoCheck& c, uint32_t extent, uint64_t blocks) {
+    if (extent < c.volumeBlocks)
+        c.contentEnd = std::max(c.contentEnd, uint32_t(std::min<uint64_t>(uint64_t(extent) + blocks, c.volumeBlocks)));
+}
+
 void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_t rootLength) {
     std::deque<Directory> queue{{rootExtent, rootLength, "", 0}};
-    size_t directories = 0;
+    // Every directory is walked once: directories that point at each other (or at an
+    // ancestor) would otherwise be walked again and again, each time with a longer path.
+    std::unordered_set<uint32_t> seen{rootExtent};
+    size_t directories = 0, nameBytes = 0;
+    bool cut = false, circled = false, ended = false;
     uint8_t block[kBlock];
-    while (!queue.empty() && directories++ < kMaxDirectories) {
+    while (!queue.empty() && !ended) {
+        if (directories++ >= kMaxDirectories || nameBytes > kMaxNameBytes) {
+            cut = true;
+            break;
+        }
         const Directory dir = queue.front();
         queue.pop_front();
-        const uint32_t blocks = std::min((dir.length + kBlock - 1) / kBlock, kMaxDirectoryBlocks);
+        const uint32_t blocks = uint32_t(std::min<uint64_t>((uint64_t(dir.length) + kBlock - 1) / kBlock, kMaxDirectoryBlocks));
         c.structures.push_back({"directory " + (dir.path.empty() ? std::string("/") : dir.path), dir.extent, blocks});
-        if (dir.extent < c.volumeBlocks) c.contentEnd = std::max(c.contentEnd, std::min(dir.extent + blocks, c.volumeBlocks));
+        if (blocks > 0 && uint64_t(dir.extent) + blocks > c.volumeBlocks) {
+            c.outside.push_back("directory " + dir.path + " at block " + std::to_string(dir.extent));
+            continue;  // not the volume's: its records are not read
+        }
+        reach(c, dir.extent, blocks);
+        bool goesOn = false;  // the last file's record was flagged multi-extent
         for (uint32_t b = 0; b < blocks; ++b) {
-            if (dir.extent + b >= c.volumeBlocks) return;
-            if (!read(dir.extent + b, block)) {  // past the file's end: the tree is cut
-                c.contentEnd = std::max(c.contentEnd, std::min(dir.extent + blocks, c.volumeBlocks));
-                return;
+            if (!read(dir.extent + b, block)) {  // past the file's end: the tree is cut there
+                ended = true;
+                break;
             }
             for (uint32_t at = 0; at + kRecordMinimum <= kBlock;) {
                 const uint8_t* r = block + at;
@@ -90,17 +114,54 @@ void walkTree(const BlockReader& read, IsoCheck& c, uint32_t rootExtent, uint32_
                 const std::string path = dir.path + "/" + trimmed(r + 33, nameLength);
                 const uint32_t extent = le32(r + 2), size = le32(r + 10);
                 if (r[25] & kDirectoryFlag) {
-                    if (dir.depth < kMaxDepth && extent != dir.extent) queue.push_back({extent, size, path, dir.depth + 1});
-                } else if (c.files.size() < kMaxFiles) {
-                    const uint8_t* xa = xaField(r, length);
-                    c.files.push_back({path, extent, (size + kBlock - 1) / kBlock, xa && (be16(xa + 4) & kXaForm2), size});
-                    if (xa) std::copy(xa, xa + c.files.back().xa.size(), c.files.back().xa.begin());
-                    if (extent < c.volumeBlocks)
-                        c.contentEnd = std::max(c.contentEnd, std::min(extent + c.files.back().blocks, c.volumeBlocks));
+                    goesOn = false;
+                    if (dir.depth >= kMaxDepth || extent == dir.extent) continue;
+                    if (!seen.insert(extent).second) {
+                        circled = true;
+                        continue;
+                    }
+                    if (seen.size() > kMaxDirectories || nameBytes + path.size() > kMaxNameBytes) {
+                        cut = true;
+                        continue;
+                    }
+                    nameBytes += path.size();  // kept: in the queue, then in `structures`
+                    queue.push_back({extent, size, path, dir.depth + 1});
+                } else {
+                    const IsoExtent piece{extent, (uint64_t(size) + kBlock - 1) / kBlock, size};
+                    const bool continues = goesOn && c.files.back().path == path;
+                    goesOn = (r[25] & kMultiExtentFlag) != 0;
+                    if (continues) {
+                        IsoFile& f = c.files.back();
+                        if (f.extents.empty()) f.extents.push_back({f.extent, f.blocks, f.bytes});
+                        if (nameBytes + sizeof piece > kMaxNameBytes) {
+                            cut = true;
+                            continue;
+                        }
+                        nameBytes += sizeof piece;
+                        f.extents.push_back(piece);
+                        f.blocks += piece.blocks;
+                        f.bytes += piece.bytes;
+                    } else if (c.files.size() < kMaxFiles && nameBytes + path.size() <= kMaxNameBytes) {
+                        nameBytes += path.size();
+                        const uint8_t* xa = xaField(r, length);
+                        c.files.push_back({path, extent, piece.blocks, xa && (be16(xa + 4) & kXaForm2), piece.bytes});
+                        if (xa) std::copy(xa, xa + c.files.back().xa.size(), c.files.back().xa.begin());
+                    } else {
+                        cut = true;
+                        goesOn = false;
+                        continue;
+                    }
+                    reach(c, extent, piece.blocks);
                 }
             }
         }
     }
+    if (circled)
+        c.notes.push_back("directories point at each other (or back at one above them): each was walked once");
+    if (cut)
+        c.errors.push_back("the directory tree holds more than is followed (" + std::to_string(kMaxDirectories) +
+                           " directories, " + std::to_string(kMaxFiles) + " files, " + std::to_string(kMaxNameBytes >> 20) +
+                           " MiB of names): the files past that are not checked");
 }
 
 bool udfAnchorValid(const BlockReader& read) {
@@ -138,7 +199,11 @@ std::string lostWithTheEnd(const IsoCheck& c) {
     std::string named;
     size_t count = 0;
     for (const IsoFile& f : c.files) {
-        if (f.blocks == 0 || uint64_t(f.extent) + f.blocks <= c.fileBlocks) continue;
+        const std::vector<IsoExtent> pieces = extentsOf(f);
+        if (std::none_of(pieces.begin(), pieces.end(), [&](const IsoExtent& e) {
+                return e.blocks > 0 && uint64_t(e.extent) + e.blocks > c.fileBlocks;
+            }))
+            continue;
         if (++count <= kNamed) named += (count > 1 ? ", " : "") + f.path;
     }
     if (count == 0) return "";
@@ -208,7 +273,7 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
     for (const uint32_t table : {le32(pvd + 140), be32(pvd + 148)})
         if (table > kFirstDescriptor && table < c.volumeBlocks) {
             c.structures.push_back({"path table", table, pathTableBlocks});
-            c.contentEnd = std::max(c.contentEnd, table + pathTableBlocks);
+            reach(c, table, pathTableBlocks);
         }
     bool walked = false;
     if (c.errors.empty()) {
@@ -219,6 +284,21 @@ IsoCheck checkIso(const BlockReader& read, uint64_t fileSize, uint32_t trackStar
             walkTree(read, c, rootExtent, rootLength);
             walked = true;
         }
+    }
+    // A file may lie past the volume's end where the image holds it (a Video CD's MPEG
+    // track); past both, its record points at nothing.
+    const uint64_t reachable = std::max<uint64_t>(c.volumeBlocks, c.fileBlocks);
+    for (const IsoFile& f : c.files)
+        for (const IsoExtent& e : extentsOf(f))
+            if (e.blocks > 0 && uint64_t(e.extent) + e.blocks > reachable && e.extent >= c.volumeBlocks) {
+                c.outside.push_back(f.path + " at block " + std::to_string(e.extent));
+                break;
+            }
+    if (!c.outside.empty()) {
+        std::string named;
+        for (size_t i = 0; i < c.outside.size() && i < 3; ++i) named += (i ? ", " : "") + c.outside[i];
+        if (c.outside.size() > 3) named += " and " + std::to_string(c.outside.size() - 3) + " more";
+        c.errors.push_back("records point outside the volume (" + std::to_string(c.volumeBlocks) + " blocks): " + named);
     }
     // A later session's directory lists the files of the sessions before it where they
     // lie, in tracks of their own: this image has only empty blocks there.
@@ -258,9 +338,20 @@ std::string describe(const IsoCheck& c) {
     return s;
 }
 
+std::vector<IsoExtent> extentsOf(const IsoFile& f) {
+    if (!f.extents.empty()) return f.extents;
+    return {{f.extent, f.blocks, f.bytes}};
+}
+
 const IsoFile* fileAt(const IsoCheck& c, uint32_t lba) {
-    for (const IsoFile& f : c.files)
-        if (lba >= f.extent && lba - f.extent < f.blocks) return &f;
+    for (const IsoFile& f : c.files) {
+        if (f.extents.empty()) {
+            if (lba >= f.extent && lba - f.extent < f.blocks) return &f;
+            continue;
+        }
+        for (const IsoExtent& e : f.extents)
+            if (lba >= e.extent && lba - e.extent < e.blocks) return &f;
+    }
     return nullptr;
 }
 

@@ -13,16 +13,31 @@ namespace velmora {
 // Reads 2048-byte block `lba` of the image into `out`; false past its end or on an error.
 using BlockReader = std::function<bool(uint32_t lba, uint8_t* out)>;
 
+// One extent of a file: its first block, its blocks and bytes. A record's size is 32
+// bits, so counts are 64-bit: a size near 4 GiB rounds up past what 32 bits hold.
+struct IsoExtent {
+    uint32_t extent = 0;
+    uint64_t blocks = 0;
+    uint64_t bytes = 0;
+};
+
 struct IsoFile {
     std::string path;  // e.g. "/MPEGAV/AVSEQ01.DAT;1"
-    uint32_t extent = 0;
-    uint32_t blocks = 0;
-    bool form2 = false;  // the XA attributes mark its sectors Form 2 (XA audio, video)
-    uint32_t bytes = 0;  // its length as the directory gives it
+    uint32_t extent = 0;  // its first extent
+    uint64_t blocks = 0;  // of all its extents
+    bool form2 = false;   // the XA attributes mark its sectors Form 2 (XA audio, video)
+    uint64_t bytes = 0;   // its length as the directory gives it, all extents together
     // Its record's CD-XA system use field (group and user id, attributes, "XA", file
     // number, reserved), all zeros when it has none: a RIFF CDXA file repeats it.
     std::array<uint8_t, 14> xa{};
+    // A file in several extents (ISO 9660 level 3: one record each, every one but the
+    // last flagged multi-extent; any file over 4 GiB needs them), in order. Empty when
+    // the one extent at `extent` holds it all.
+    std::vector<IsoExtent> extents{};
 };
+
+// The file's extents in order: `extents`, or the one that `extent` and `blocks` give.
+std::vector<IsoExtent> extentsOf(const IsoFile& file);
 
 // A part of the file tree: a directory's records or a path table.
 struct IsoStructure {
@@ -43,6 +58,9 @@ struct IsoCheck {
     std::vector<std::string> notes;    // worth saying, harmless
     std::vector<IsoFile> files;        // bounded walk of the directory tree
     std::vector<IsoStructure> structures;  // the descriptors, path tables and directories
+    // Files and directories whose records point past the volume's end (and the image's):
+    // "directory /SUB at block 9000", "/SUB/A.DAT;1 at block 9000".
+    std::vector<std::string> outside;
     // Files of a later session's volume that lie before its track, in an earlier session
     // the image does not hold: empty in it.
     std::vector<std::string> filesBeforeTrack;

@@ -42,7 +42,7 @@ bool runInterruptCleanup(const char* what) {
     const InterruptCleanup* c = currentCleanup();
     if (!c) return false;
     endProgressLine();
-    if (!c->temporary.empty()) removeFile(c->temporary);
+    if (!c->temporary.empty()) Folder::removeIn(c->folder, c->temporary, c->temporaryName.c_str());
     const Emptying emptied = c->output.empty() ? Emptying::Missing : emptyInHandler(*c);
     writeToStdout(c->verdict);
     writeToStdout(what);

@@ -163,8 +163,43 @@ std::chrono::nanoseconds threadProcessorTime();
 // Moves `from` over `to`, replacing it, in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 bool removeFile(const std::string& path);
+// When another program has `path` open so that it cannot be replaced or removed (Windows:
+// opened without sharing deletion), what is known of it: the programs by name and process
+// id where the system's Restart Manager tells ("Notepad (process 1234)"), else "".
+// nullopt when no other program holds it so (and on POSIX, where none can).
+std::optional<std::string> heldOpenBy(const std::string& path);
 
-enum class Emptying { Missing, Emptied, Kept, Failed };
+// Gives the file `to` the permissions of the file `from` (POSIX: its mode, and its owner
+// and group where this process may set them); nothing when `from` is not there. Windows:
+// nothing (a file moved in keeps its own security, inherited from the folder).
+void keepPermissions(const std::string& from, const std::string& to);
+
+// A folder held open, so that a file made in it can be removed or renamed there even
+// after the folder itself was renamed or moved (POSIX: by its descriptor, unlinkat and
+// renameat; Windows: by its path, the system removing an unfinished file there itself).
+class Folder {
+public:
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+    bool open(const std::string& path);
+    bool isOpen() const { return handle_ != -1; }
+    intptr_t handle() const { return handle_; }  // for the interruption's cleanup
+    // `name` in this folder removed; safe in a signal handler (POSIX).
+    static bool removeIn(intptr_t handle, const std::string& path, const char* name);
+    bool remove(const std::string& name) const;
+    // `from` over `to`, both names in this folder.
+    bool rename(const std::string& from, const std::string& to, std::string& error) const;
+
+private:
+    intptr_t handle_ = -1;
+    std::string path_;
+};
+
+// InUse: another program has it open without sharing it (Windows), so it could not even
+// be looked at: it is left as it is, whatever it holds.
+enum class Emptying { Missing, Emptied, Kept, Failed, InUse };
 // Cuts `path` to 0 bytes when it is a file holding nothing but `placeholder` (or nothing
 // at all); any other file is kept exactly as it is. Failed: `error` says why. Safe in a
 // signal handler (open, read, ftruncate only).
@@ -187,20 +222,24 @@ std::string longPathName(const std::string& path);
 // OUTPUT emptied if it holds nothing but the placeholder, and one verdict line on stdout.
 struct InterruptCleanup {
     std::string temporary;    // "" while there is none
+    intptr_t folder = -1;     // the folder that holds it, open (Folder::handle), or -1
+    std::string temporaryName;  // its name in that folder
     std::string output;       // "" while it must not be touched
     std::string placeholder;
     std::string verdict;      // "FAIL x: interrupted by ": the handler adds what it was
-    std::string ends[4];      // the line's end, by what became of OUTPUT (an Emptying)
+    std::string ends[5];      // the line's end, by what became of OUTPUT (an Emptying)
 };
 // The handler reads the last cleanup set, whichever thread it runs on. Set it only
 // while interruptions are held (below), so that it never reads one half-written.
 void setInterruptCleanup(const InterruptCleanup& cleanup);
 void clearInterruptCleanup();
 
-// Ctrl-C, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break, the console closed, logoff,
-// shutdown) run the cleanup above and end the program as the signal would have: killed
+// Ctrl-C, SIGTERM, SIGHUP, Ctrl-\, SIGPIPE and every other signal that ends a program
+// by default, the program's own faults and abort among them (Windows: Ctrl-C,
+// Ctrl-Break, the console closed, logoff, shutdown) run the cleanup above and end the program as the signal would have: killed
 // by it again natively (a shell shows 128 + n), exit code STATUS_CONTROL_C_EXIT
 // (0xC000013A) on Windows. A signal ignored when the program started stays ignored.
+// SIGXFSZ (a file size limit) is ignored: the write past the limit fails and says so.
 // A mapped input that faults (FileView) runs it too, and ends with `inputFaultExit`.
 void installInterruptHandlers(int inputFaultExit);
 // Whether a progress line now stands unfinished on standard error, so that the handlers
@@ -237,6 +276,8 @@ void print(std::FILE* to, const char* format, ...);
 // isSeparator also takes '/').
 char separator();
 bool isSeparator(char c);
+// Whether names that differ only in case name one file (Windows).
+bool namesIgnoreCase();
 bool stderrIsConsole();
 bool stdinIsConsole();
 bool stdoutIsConsole();
@@ -257,5 +298,7 @@ void waitForKey(std::FILE* out, const char* prompt);
 void showInConsoleTitle(const std::string& title);
 void restoreConsoleTitle();
 uint32_t processId();
+// Whether a process of that id runs now (one of another user's counts as running).
+bool processRuns(uint32_t id);
 
 }  // namespace velmora::os

@@ -51,7 +51,44 @@ PathKind kindOf(mode_t mode) {
     return S_ISFIFO(mode) ? PathKind::Pipe : PathKind::Socket;
 }
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default is to end the program, but for the faults below: each runs
+// the cleanup first, so that none leaves a temporary file of up to the image's size.
+// SIGPIPE (standard output or error read by a program that ended: `velmora ... | head`)
+// ends it as an interruption too, as it would any program. SIGXFSZ (a file size limit,
+// `ulimit -f`) is ignored instead: the write past the limit then fails (EFBIG), and the
+// conversion fails as on a full disk, saying why.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+// Faults of the program itself (and abort): cleaned up too, then ended as by the fault.
+// Never blocked: a fault with its signal blocked ends the program at once, uncleaned.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "Ctrl-C (SIGINT)";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "Ctrl-\\ (SIGQUIT)";
+        case SIGPIPE: return "SIGPIPE (the program reading its output ended)";
+        case SIGALRM: return "SIGALRM";
+        case SIGUSR1: return "SIGUSR1";
+        case SIGUSR2: return "SIGUSR2";
+        case SIGVTALRM: return "SIGVTALRM";
+        case SIGPROF: return "SIGPROF";
+        case SIGXCPU: return "SIGXCPU (its processor time limit)";
+        case SIGIO: return "SIGIO";
+        case SIGPWR: return "SIGPWR";
+        case SIGSTKFLT: return "SIGSTKFLT";
+        case SIGSEGV: return "a fault inside velmora (SIGSEGV)";
+        case SIGILL: return "a fault inside velmora (SIGILL)";
+        case SIGFPE: return "a fault inside velmora (SIGFPE)";
+        case SIGABRT: return "an abort inside velmora (SIGABRT)";
+        case SIGTRAP: return "SIGTRAP";
+        case SIGSYS: return "SIGSYS";
+        case SIGBUS: return "a fault inside velmora (SIGBUS)";
+    }
+    return "a signal";
+}
 
 // The mapped input views, for the fault handler to tell a fault in one from any other.
 // An entry is free while its begin is 0.
@@ -299,9 +336,17 @@ bool OutputFile::close() {
     if (handle_ == -1) return true;
     struct stat written {};
     if (::fstat(int(handle_), &written) == 0) (void)::ftruncate(int(handle_), written.st_size);
-    const int rc = ::close(int(handle_));
-    handle_ = -1;
+    // On the disk before the file replaces anything: without it, a crash or a power cut
+    // just after the rename can leave OUTPUT empty or partial, the rename being on the
+    // disk before the data is.
+    int rc = ::fdatasync(int(handle_));
+    if (rc != 0 && errno == EINVAL) rc = 0;  // a file that cannot be synced (a pipe, some FUSE)
     if (rc != 0) error_ = errnoText();
+    if (::close(int(handle_)) != 0 && rc == 0) {
+        rc = -1;
+        error_ = errnoText();
+    }
+    handle_ = -1;
     return rc == 0;
 }
 
@@ -320,21 +365,79 @@ unsigned usableProcessors() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = errnoText();
-    return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = errnoText();
+        return false;
+    }
+    // The rename itself on the disk too: it lives in the folder.
+    const size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);  // the file is in place whatever this says
+        ::close(dir);
+    }
+    return true;
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+Folder::~Folder() {
+    if (handle_ != -1) ::close(int(handle_));
+}
+
+bool Folder::open(const std::string& path) {
+    path_ = path.empty() ? "." : path;
+    handle_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return handle_ != -1;
+}
+
+bool Folder::removeIn(intptr_t handle, const std::string& path, const char* name) {
+    if (handle == -1) return ::unlink(path.c_str()) == 0;
+    return ::unlinkat(int(handle), name, 0) == 0;
+}
+
+bool Folder::remove(const std::string& name) const {
+    return removeIn(handle_, path_ + "/" + name, name.c_str());
+}
+
+bool Folder::rename(const std::string& from, const std::string& to, std::string& error) const {
+    const bool moved = handle_ == -1 ? ::rename((path_ + "/" + from).c_str(), (path_ + "/" + to).c_str()) == 0
+                                     : ::renameat(int(handle_), from.c_str(), int(handle_), to.c_str()) == 0;
+    if (!moved) {
+        error = errnoText();
+        return false;
+    }
+    if (handle_ != -1) (void)::fsync(int(handle_));  // the rename on the disk too
+    return true;
+}
+
+std::optional<std::string> heldOpenBy(const std::string&) { return std::nullopt; }
+
+void keepPermissions(const std::string& from, const std::string& to) {
+    struct stat s{};
+    if (::stat(from.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return;
+    // The owner first: changing it may clear the set-id bits that the mode then restores.
+    // Only root or the owner may; anyone else's file keeps the runner as its owner.
+    (void)!::chown(to.c_str(), s.st_uid, s.st_gid);
+    (void)!::chown(to.c_str(), uid_t(-1), s.st_gid);  // the group alone, where it is one of ours
+    (void)::chmod(to.c_str(), s.st_mode & 07777);
+}
+
 namespace {
 
-// emptyIfOnly by calls that are safe in a signal handler; `error` gets errno.
+// emptyIfOnly by calls that are safe in a signal handler; `error` gets errno. One handle
+// looks and empties: opened again by name, the path might by then hold another run's
+// finished image, renamed there in between, which would be emptied instead.
 Emptying emptyIfOnlyNow(const char* path, const std::string& placeholder, int& error) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a FIFO must not block
-    if (fd < 0) {
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // a FIFO must not block
+    int fd = ::open(path, O_RDWR | flags);
+    const bool writable = fd >= 0;
+    if (!writable) {
         error = errno;
-        return error == ENOENT ? Emptying::Missing : Emptying::Failed;
+        if (error == ENOENT) return Emptying::Missing;
+        fd = ::open(path, O_RDONLY | flags);  // to tell a file to keep from one to empty
+        if (fd < 0) return Emptying::Failed;
     }
     struct stat s{};
     char held[16];
@@ -343,14 +446,13 @@ Emptying emptyIfOnlyNow(const char* path, const std::string& placeholder, int& e
                            (s.st_size == 0 || (uint64_t(s.st_size) == size && size <= sizeof held &&
                                                ::read(fd, held, size) == ssize_t(size)));
     for (size_t i = 0; onlyPlaceholder && s.st_size > 0 && i < size; ++i) onlyPlaceholder = held[i] == placeholder[i];
+    Emptying result = !onlyPlaceholder ? Emptying::Kept : s.st_size == 0 ? Emptying::Emptied : Emptying::Failed;
+    if (result == Emptying::Failed && writable) {
+        if (::ftruncate(fd, 0) == 0) result = Emptying::Emptied;
+        else error = errno;
+    }
     ::close(fd);
-    if (!onlyPlaceholder) return Emptying::Kept;
-    if (s.st_size == 0) return Emptying::Emptied;
-    fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool cut = fd >= 0 && ::ftruncate(fd, 0) == 0;
-    error = errno;
-    if (fd >= 0) ::close(fd);
-    return cut ? Emptying::Emptied : Emptying::Failed;
+    return result;
 }
 
 }  // namespace
@@ -429,17 +531,19 @@ void waitIfAnotherCleansUp() {
 
 void onInterrupt(int signal) {
     waitIfAnotherCleansUp();
-    detail::runInterruptCleanup(signal == SIGINT ? "Ctrl-C (SIGINT)" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    detail::runInterruptCleanup(signalName(signal));
     restoreTerminal();
     restoreDefaultAction(signal);
-    ::raise(signal);  // held back until this handler returns; then it ends the process
+    // Held back until this handler returns; then it ends the process. A fault instead
+    // comes again as the faulting instruction runs again, and ends it as it would have.
+    ::raise(signal);
 }
 
 // A page of a mapped input could not be had: the file was cut short, or its disk failed.
 void onInputFault(int signal, siginfo_t* info, void*) {
     if (!inMappedView(info->si_addr)) {
-        restoreDefaultAction(signal);
-        return;  // the access faults again and ends the program as it would have
+        onInterrupt(signal);  // cleaned up; the access faults again and ends the program
+        return;
     }
     waitIfAnotherCleansUp();
     if (!detail::runInterruptCleanup("the image becoming shorter, or unreadable, while it was read")) {
@@ -465,6 +569,11 @@ void installInterruptHandlers(int inputFaultExit) {
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;  // nohup, &
         ::sigaction(signal, &action, nullptr);
     }
+    for (int signal : kFaultSignals) ::sigaction(signal, &action, nullptr);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
     g_inputFaultExit.store(inputFaultExit);
     struct sigaction fault{};
     fault.sa_sigaction = onInputFault;
@@ -515,6 +624,7 @@ namespace detail {
 void writeText(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
 }  // namespace detail
 
+bool namesIgnoreCase() { return false; }
 char separator() { return '/'; }
 bool isSeparator(char c) { return c == '/'; }
 bool stderrIsConsole() { return ::isatty(2) == 1; }
@@ -547,5 +657,6 @@ void waitForKey(std::FILE* out, const char* prompt) {
 void showInConsoleTitle(const std::string&) {}
 void restoreConsoleTitle() {}
 uint32_t processId() { return uint32_t(::getpid()); }
+bool processRuns(uint32_t id) { return id != 0 && (::kill(pid_t(id), 0) == 0 || errno == EPERM); }
 
 }  // namespace velmora::os

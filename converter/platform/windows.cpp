@@ -16,6 +16,7 @@
 
 #include <io.h>
 #include <windows.h>
+#include <restartmanager.h>
 
 #include "windows_text/windows_text.h"
 
@@ -343,6 +344,14 @@ bool OutputFile::skipTo(uint64_t offset) { return moveTo(handle_, offset, error_
 
 bool OutputFile::close() {
     if (handle_ == -1) return true;
+    // On the disk before the file replaces anything (the move is written through too):
+    // a crash just after it then never leaves OUTPUT empty or partial.
+    if (!FlushFileBuffers(asHandle(handle_))) {
+        error_ = lastErrorText();
+        CloseHandle(asHandle(handle_));  // still marked for deletion: it goes
+        handle_ = -1;
+        return false;
+    }
     const bool kept = markForDeletion(handle_, false);
     if (!kept) error_ = lastErrorText();
     const bool ok = CloseHandle(asHandle(handle_)) && kept;
@@ -367,20 +376,97 @@ unsigned usableProcessors() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     error = lastErrorText();
     return false;
 }
 
 bool removeFile(const std::string& path) { return DeleteFileW(SystemPath(path).c_str()); }
 
+void keepPermissions(const std::string&, const std::string&) {}
+
+namespace {
+
+bool sharingRefused(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
+
+// The programs that have `path` open, as the Restart Manager names them (loaded when
+// asked: a system without it names none).
+std::string holdersOf(const std::wstring& path) {
+    HMODULE rm = LoadLibraryW(L"rstrtmgr.dll");
+    if (!rm) return {};
+    using Start = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+    using Register = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, void*, UINT, LPCWSTR*);
+    using List = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
+    using End = DWORD(WINAPI*)(DWORD);
+    const auto start = reinterpret_cast<Start>(reinterpret_cast<void*>(GetProcAddress(rm, "RmStartSession")));
+    const auto registerFiles = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(rm, "RmRegisterResources")));
+    const auto list = reinterpret_cast<List>(reinterpret_cast<void*>(GetProcAddress(rm, "RmGetList")));
+    const auto end = reinterpret_cast<End>(reinterpret_cast<void*>(GetProcAddress(rm, "RmEndSession")));
+    std::string names;
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (start && registerFiles && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
+        LPCWSTR files[] = {path.c_str()};
+        RM_PROCESS_INFO found[8];
+        UINT needed = 0, count = 8;
+        DWORD reasons = 0;
+        if (registerFiles(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+            list(session, &needed, &count, found, &reasons) == ERROR_SUCCESS)
+            for (UINT i = 0; i < count && i < 8; ++i)
+                names += (names.empty() ? "" : ", ") + Utf8(found[i].strAppName) + " (process " +
+                         std::to_string(found[i].Process.dwProcessId) + ")";
+        end(session);
+    }
+    FreeLibrary(rm);
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> heldOpenBy(const std::string& path) {
+    // Asking to delete it, sharing everything: refused only while another handle does not
+    // share deletion, which is what stops it being replaced.
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return std::nullopt;
+    }
+    if (!sharingRefused(GetLastError())) return std::nullopt;
+    return holdersOf(SystemPath(path));
+}
+
+// By path: an unfinished temporary file is marked for deletion, so the system removes it
+// wherever its folder went.
+Folder::~Folder() = default;
+
+bool Folder::open(const std::string& path) {
+    path_ = path.empty() ? "." : path;
+    return true;
+}
+
+bool Folder::removeIn(intptr_t, const std::string& path, const char*) { return removeFile(path); }
+
+bool Folder::remove(const std::string& name) const { return removeFile(path_ + "\\" + name); }
+
+bool Folder::rename(const std::string& from, const std::string& to, std::string& error) const {
+    return replaceFile(path_ + "\\" + from, path_ + "\\" + to, error);
+}
+
+// One handle looks and empties: opened again by name, the path might by then hold
+// another run's finished image, moved there in between, which would be emptied instead.
 Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, std::string& error) {
-    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (missingCode(GetLastError())) return Emptying::Missing;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool writable = h != INVALID_HANDLE_VALUE;
+    if (!writable) {
+        const DWORD code = GetLastError();
+        if (missingCode(code)) return Emptying::Missing;
         error = lastErrorText();
-        return Emptying::Failed;
+        // To tell a file to keep from one that could not be emptied.
+        h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return sharingRefused(code) || sharingRefused(GetLastError()) ? Emptying::InUse : Emptying::Failed;
     }
     LARGE_INTEGER size{};
     std::string held(placeholder.size(), '\0');
@@ -390,17 +476,14 @@ Emptying emptyIfOnly(const std::string& path, const std::string& placeholder, st
         known && (size.QuadPart == 0 || (uint64_t(size.QuadPart) == placeholder.size() &&
                                           ReadFile(h, held.data(), DWORD(held.size()), &got, nullptr) &&
                                           got == held.size() && held == placeholder));
-    CloseHandle(h);
-    if (!onlyPlaceholder) return Emptying::Kept;
-    if (size.QuadPart == 0) return Emptying::Emptied;
-    h = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = lastErrorText();
-        return Emptying::Failed;
+    Emptying result = !onlyPlaceholder ? Emptying::Kept : size.QuadPart == 0 ? Emptying::Emptied : Emptying::Failed;
+    if (result == Emptying::Failed && writable) {
+        LARGE_INTEGER start{};
+        if (SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && SetEndOfFile(h)) result = Emptying::Emptied;
+        else error = lastErrorText();
     }
     CloseHandle(h);
-    return Emptying::Emptied;
+    return result;
 }
 
 FolderEntries listFolder(const std::string& folder) {
@@ -499,6 +582,7 @@ void writeText(std::FILE* to, const std::string& text) {
 
 }  // namespace detail
 
+bool namesIgnoreCase() { return true; }
 char separator() { return '\\'; }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -558,6 +642,13 @@ void restoreConsoleTitle() {
 }
 
 uint32_t processId() { return GetCurrentProcessId(); }
+bool processRuns(uint32_t id) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return runs;
+}
 
 ReadBuffer::ReadBuffer(size_t size) : data_(new uint8_t[std::max<size_t>(size, 1)]), size_(size) {}
 

@@ -76,7 +76,11 @@ std::vector<std::string> form2Files(const Conversion& c) {
     std::vector<std::string> names;
     const int64_t origin = c.plan.layout.outputOrigin();
     for (const IsoFile& f : c.iso.files) {
-        if (f.form2 || c.stats.form2.anyIn(int64_t(f.extent) + origin, f.blocks)) names.push_back(f.path);
+        const std::vector<IsoExtent> pieces = extentsOf(f);
+        if (f.form2 || std::any_of(pieces.begin(), pieces.end(), [&](const IsoExtent& e) {
+                return c.stats.form2.anyIn(int64_t(e.extent) + origin, e.blocks);
+            }))
+            names.push_back(f.path);
     }
     return names;
 }

@@ -9,6 +9,10 @@ namespace {
 constexpr size_t kMaxHoles = 1u << 16;     // remembered for late sectors; all are counted
 constexpr size_t kMaxDoubtful = 4096;      // damaged sectors a sound copy may still replace
 constexpr size_t kMaxListedJumps = 20;
+// Blocks held before they are written, beyond a chunk's: a run of fill records at the end
+// (a sparse image's zeros) places millions of empty blocks after the last chunk, and
+// holding a pointer for each would cost memory by the image's size.
+constexpr size_t kMaxBatch = size_t(1) << 16;
 const uint8_t kEmptyBlock[kRawSectorSize] = {};
 
 void forget(std::vector<int64_t>& list, int64_t lba) {
@@ -113,6 +117,12 @@ void SectorPlacer::putBack(int64_t lba, const uint8_t* data) {
 void SectorPlacer::place(const uint8_t* data) {
     batch_.push_back(data);
     ++next_;
+    if (batch_.size() >= kMaxBatch) writeBatch();
+}
+
+void SectorPlacer::writeBatch() {
+    if (!failed_ && !batch_.empty() && !out_.writeBlocks(batch_.data(), batch_.size())) failed_ = true;
+    batch_.clear();
 }
 
 void SectorPlacer::count(const SectorEntry& e) {
@@ -169,8 +179,7 @@ void SectorPlacer::addressJump(int64_t at, int64_t header) {
 }
 
 bool SectorPlacer::endChunk() {
-    if (!failed_ && !batch_.empty() && !out_.writeBlocks(batch_.data(), batch_.size())) failed_ = true;
-    batch_.clear();
+    writeBatch();
     if (holding_ && held_.data != heldCopy_) {
         std::memcpy(heldCopy_, held_.data, blockBytes_);
         held_.data = heldCopy_;

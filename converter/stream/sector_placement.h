@@ -67,6 +67,7 @@ private:
     enum class Hole : uint8_t { Missing, Unreadable };
     void decide(const SectorEntry& entry, const SectorEntry* following);
     void place(const uint8_t* data);
+    void writeBatch();  // the blocks held, written
     void count(const SectorEntry& entry);
     struct Doubtful {  // a damaged sector placed: what its count needs to be undone
         int64_t listed;

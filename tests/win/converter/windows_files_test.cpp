@@ -182,6 +182,33 @@ INSTANTIATE_TEST_SUITE_P(
                   ExitCode::InputUnusable, "was kept as it was", false}),
     [](const ::testing::TestParamInfo<OutputRow>& row) { return std::string(row.param.name); });
 
+// OUTPUT, an earlier ISO, held open by another program (here: this one) that does not
+// share it: the conversion says so, and never that OUTPUT holds no image.
+class OutputHeldOpen : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(OutputHeldOpen, IsSaidToBeOpenElsewhereAndKept) {
+    ScratchDirectory folder("velmora conv");
+    ASSERT_TRUE(write(folder.file(L"game.bin"), rawImage(fixtures::minimalIso(60))));
+    const std::vector<uint8_t> earlier = fixtures::minimalIso(30);
+    const std::wstring output = folder.file(L"OUT.ISO");
+    ASSERT_TRUE(write(output, earlier));
+    const std::vector<std::wstring> before = folder.names();
+    HANDLE holder = CreateFileW(output.c_str(), GENERIC_READ, GetParam(), nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const Conversion c = convertImage(utf8(folder.file(L"game.bin")), utf8(output), {});
+    CloseHandle(holder);
+    EXPECT_EQ(c.code, ExitCode::OutputFailed) << c.error;
+    EXPECT_NE(c.error.find("another program has it open"), std::string::npos) << c.error;
+    EXPECT_EQ(c.error.find("does not hold an image"), std::string::npos) << c.error;
+    EXPECT_EQ(folder.names(), before) << "a temporary file was left behind";
+    EXPECT_TRUE(read(output) == earlier) << "OUTPUT changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharing, OutputHeldOpen, ::testing::Values(DWORD(0), DWORD(FILE_SHARE_READ)),
+                         [](const ::testing::TestParamInfo<DWORD>& row) {
+                             return std::string(row.param == 0 ? "SharingNothing" : "SharingReads");
+                         });
+
 TEST(WindowsFiles, DataTrackBeyond4GiBInASparseFile) {
     ScratchDirectory folder("velmora conv");
     const std::vector<uint8_t> iso = fixtures::minimalIso(60);

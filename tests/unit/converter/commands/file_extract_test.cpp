@@ -160,6 +160,129 @@ TEST(Extract, Form2FilesOfACookedImageAreSaidToBeCut) {
     EXPECT_NE(r.err.find("holds only 2048 bytes a sector of: /MUSIC.XA;1"), std::string::npos) << r.err;
 }
 
+// A cooked image (2048 bytes a sector, the ISO itself) of the root files `files`.
+struct CookedDisc {
+    testing::TempDir dir;
+    std::vector<MinimalIsoFile> files;
+    std::vector<uint8_t> iso;
+
+    // `volumeBlocks` above kBlocks: the volume goes on past the image's end (cut short).
+    explicit CookedDisc(std::vector<MinimalIsoFile> rootFiles, uint32_t volumeBlocks = 0) : files(std::move(rootFiles)) {
+        iso = fixtures::minimalIso(kBlocks, "PLAIN", false, files);
+        if (volumeBlocks) fixtures::setVolumeBlocks(iso, volumeBlocks);
+        testing::writeBytes(dir.file("disc.iso"), iso);
+    }
+    std::vector<uint8_t> blocksOf(uint32_t extent, uint32_t blocks) const {
+        return {iso.begin() + long(extent) * 2048, iso.begin() + long(extent + blocks) * 2048};
+    }
+};
+
+TEST(Extract, JoinsTheExtentsOfAFileStoredInSeveral) {
+    const CookedDisc disc({{"BIG.DAT", 9, false, 0, 3}, {"TWO.DAT", 2, false, 0, 2}});
+    const std::string out = disc.dir.file("x");
+    const testing::CliOutcome r = testing::runCli({"--extract", out, disc.dir.file("disc.iso")});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(testing::TempDir::namesIn(out), (std::vector<std::string>{"BIG.DAT", "DATA.BIN", "TWO.DAT"}));
+    for (const MinimalIsoFile& f : disc.files)
+        EXPECT_TRUE(testing::readBytes(out + "/" + f.name) == disc.blocksOf(f.extent, f.blocks)) << f.name << ": not all its extents";
+    EXPECT_NE(r.out.find(": 3 of 3 files of 'PLAIN'"), std::string::npos) << r.out;
+}
+
+// A file of a size that rounds up past 32 bits, in a volume the image holds only the
+// start of: its blocks are counted in 64 bits, so the cut is found.
+struct HugeFileRow {
+    const char* name;
+    uint64_t bytes;
+};
+
+class HugeFiles : public ::testing::TestWithParam<HugeFileRow> {};
+
+TEST_P(HugeFiles, CutShortAreNamedNotWrittenEmpty) {
+    const uint64_t blocks = (GetParam().bytes + 2047) / 2048;
+    const CookedDisc disc({{"HUGE.DAT", 4, false, 0, 1, GetParam().bytes}}, uint32_t(22 + blocks + 16));
+    const testing::CliOutcome checked = testing::runCli({"--check", disc.dir.file("disc.iso")});
+    EXPECT_EQ(checked.code, int(ExitCode::InvalidResult)) << checked.out << checked.err;
+    EXPECT_NE((checked.out + checked.err).find("/HUGE.DAT;1"), std::string::npos) << checked.out << checked.err;
+
+    const std::string out = disc.dir.file("x");
+    const testing::CliOutcome r = testing::runCli({"--extract", out, disc.dir.file("disc.iso")});
+    EXPECT_NE(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("FAIL ", 0), 0u) << r.out;
+    EXPECT_NE(r.err.find("/HUGE.DAT;1 not written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/HUGE.DAT;1 is cut short"), std::string::npos) << r.err;
+    EXPECT_FALSE(testing::fs::exists(out + "/HUGE.DAT")) << "an empty or partial file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HugeFiles,
+                         ::testing::Values(HugeFileRow{"JustUnder4GiBOneRecord", 4294965249ull},
+                                           HugeFileRow{"Largest32BitSize", 4294967295ull},
+                                           HugeFileRow{"Over4GiBInTwoRecords", 5000000000ull}),
+                         testing::RowName());
+
+TEST(Extract, KeepsEveryVersionOfAName) {
+    const CookedDisc disc({{"README.TXT", 2, false, 0, 1, 0, 1}, {"README.TXT", 3, false, 0, 1, 0, 2}});
+    const std::string out = disc.dir.file("x");
+    const testing::CliOutcome r = testing::runCli({"--extract", out, disc.dir.file("disc.iso")});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(testing::TempDir::namesIn(out), (std::vector<std::string>{"DATA.BIN", "README.TXT", "README.TXT;1"}));
+    EXPECT_TRUE(testing::readBytes(out + "/README.TXT") == disc.blocksOf(disc.files[1].extent, 3)) << "the later version holds the name";
+    EXPECT_TRUE(testing::readBytes(out + "/README.TXT;1") == disc.blocksOf(disc.files[0].extent, 2)) << "the earlier one beside it";
+    EXPECT_NE(r.err.find("/README.TXT;1 written as README.TXT;1"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(": 3 of 3 files"), std::string::npos) << r.out;
+}
+
+TEST(Extract, WritesNoMoreThanTheDiscHoldsWhereExtentsOverlap) {
+    std::vector<MinimalIsoFile> same;
+    for (int n = 0; n < 10; ++n) same.push_back({"SAME" + std::to_string(n) + ".DAT", 30, false, 22});
+    const CookedDisc disc(same);
+    const std::string out = disc.dir.file("x");
+    const testing::CliOutcome r = testing::runCli({"--extract", out, disc.dir.file("disc.iso")});
+    EXPECT_EQ(r.code, int(ExitCode::OutputFailed)) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("FAIL ", 0), 0u) << r.out;
+    EXPECT_NE(r.err.find("not written: with it the files would hold more blocks than the disc has (60)"), std::string::npos)
+        << r.err;
+    uint64_t bytes = 0;
+    for (const auto& e : testing::fs::directory_iterator(out)) bytes += testing::fs::file_size(e.path());
+    EXPECT_LE(bytes, uint64_t(kBlocks) * 2048);
+    EXPECT_GE(bytes, uint64_t(30) * 2048) << "the first files are written";
+}
+
+// A symbolic link already in the folder, under the name a command would write: nothing is
+// written through it, and the message names it.
+struct LinkRow {
+    const char* name;
+    std::vector<std::string> args;  // before INPUT; "DIR" is the folder
+    const char* linkName;           // in the folder, leading to a file outside it
+};
+
+class LinksInTheFolder : public ::testing::TestWithParam<LinkRow> {};
+
+TEST_P(LinksInTheFolder, AreNotWrittenThrough) {
+    const LinkRow& row = GetParam();
+    const CookedDisc disc({});
+    const std::string folder = disc.dir.file("x"), outside = disc.dir.file("outside");
+    testing::fs::create_directories(folder);
+    testing::fs::create_directories(outside);
+    testing::writeText(outside + "/victim", "the user's own file");
+    const std::string link = folder + "/" + row.linkName;
+    testing::fs::create_symlink(outside + "/victim", link);
+    std::vector<std::string> args;
+    for (const std::string& a : row.args) args.push_back(a == "DIR" ? folder : a);
+    args.push_back(disc.dir.file("disc.iso"));
+    const testing::CliOutcome r = testing::runCli(args);
+    EXPECT_NE(r.code, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("'" + link + "' is a symbolic link that velmora did not make"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(testing::TempDir::namesIn(outside), std::vector<std::string>{"victim"}) << "written into the folder the link leads to";
+    EXPECT_TRUE(testing::readBytes(outside + "/victim") == testing::bytesOf("the user's own file"));
+    EXPECT_TRUE(testing::fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinksInTheFolder,
+                         ::testing::Values(LinkRow{"ExtractFileLink", {"--extract", "DIR"}, "DATA.BIN"},
+                                           LinkRow{"TracksFileLink", {"--tracks", "DIR"}, "disc (Track 01).iso"},
+                                           LinkRow{"ToFileLink", {"--to", "DIR"}, "disc.iso"}),
+                         testing::RowName());
+
 struct ExtractFailureRow {
     const char* name;
     std::vector<std::string> extra;  // options before INPUT

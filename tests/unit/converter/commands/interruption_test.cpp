@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "converter/commands/output_guard.h"
+#include "converter/exit_code.h"
 #include "tests/unit/converter/test_support.h"
 #include "tests/fixtures/minimal_iso.h"
 #include "tests/fixtures/raw_image.h"
@@ -58,7 +60,7 @@ Started start(const std::vector<std::string>& args, bool withErrors = false) {
     posix_spawnattr_init(&attributes);
     sigset_t defaults, none;
     sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGABRT, SIGXFSZ}) sigaddset(&defaults, s);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
@@ -99,6 +101,8 @@ class Interrupted : public ::testing::TestWithParam<InterruptRow> {};
 
 TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
     const InterruptRow& row = GetParam();
+    const rlimit noCore{0, 0};  // SIGQUIT and SIGABRT would leave a core file: the child inherits this
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     TempDir dir;
     writeLongImage(dir);
     testing::writeBytes(dir.file("OUT.ISO"), row.outputBefore);
@@ -163,12 +167,81 @@ TEST(InputCutShort, MidRunRemovesTheTemporaryFileAndEndsWithItsCode) {
     EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
 }
 
+// The output folder renamed while the image is written, then Ctrl-C: the temporary file
+// goes all the same, from where the folder went.
+TEST(Interrupted, RemovesTheTemporaryFileFromAFolderRenamedMeanwhile) {
+    TempDir dir;
+    writeLongImage(dir);
+    std::filesystem::create_directory(dir.file("out"));
+    testing::writeBytes(dir.file("out/OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const Started run = start({dir.file("long.cue"), dir.file("out/OUT.ISO")});
+    ASSERT_GT(run.pid, 0);
+    const auto temporaryIn = [&](const std::string& folder) {
+        for (const std::string& name : TempDir::namesIn(folder))
+            if (name.find(".tmp") != std::string::npos) return std::filesystem::file_size(folder + "/" + name);
+        return std::uintmax_t(0);
+    };
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaryIn(dir.file("out")) < (4u << 20) && std::chrono::steady_clock::now() < deadline && !ended) {
+        ended = ::waitpid(run.pid, &status, WNOHANG) == run.pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the conversion ended before it could be interrupted";
+    std::filesystem::rename(dir.file("out"), dir.file("moved"));
+    ASSERT_EQ(::kill(run.pid, SIGINT), 0);
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+    ::close(run.stdoutPipe);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(TempDir::namesIn(dir.file("moved")), (std::vector<std::string>{"OUT.ISO"})) << "the temporary file stayed";
+}
+
+// Ctrl-C the moment the program starts, before it has looked at INPUT: the placeholder
+// is emptied and one line says so, as later in the run.
+TEST(InterruptedAtOnce, EmptiesThePlaceholderAndSaysSo) {
+    TempDir dir;
+    writeLongImage(dir);
+    testing::writeBytes(dir.file("OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const std::string command = "VELMORA_HOOK_PATH='" + dir.file("long.cue") + "' VELMORA_HOOK_SIGNAL=2 LD_PRELOAD='" VELMORA_OPEN_HOOKS
+                                "' '" VELMORA_PROGRAM "' '" + dir.file("long.cue") + "' '" + dir.file("OUT.ISO") + "' >'" +
+                                dir.file("said") + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_NE(status, 0);
+    const std::vector<uint8_t> said = testing::readBytes(dir.file("said"));
+    EXPECT_EQ(std::string(said.begin(), said.end()),
+              "FAIL long.cue: interrupted by Ctrl-C (SIGINT); no image was written, '" + dir.file("OUT.ISO") + "' is left at 0 bytes.\n");
+    EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
+}
+
+// A file size limit (`ulimit -f`): the write past it fails as on a full disk, and says so.
+TEST(FileSizeLimit, FailsTheWriteCleanly) {
+    TempDir dir;
+    writeLongImage(dir);
+    testing::writeBytes(dir.file("OUT.ISO"), testing::bytesOf(kPlaceholder));
+    const std::string command = "ulimit -f 4096; '" VELMORA_PROGRAM "' '" + dir.file("long.cue") + "' '" + dir.file("OUT.ISO") +
+                                "' >'" + dir.file("said") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), int(ExitCode::OutputFailed));
+    const std::vector<uint8_t> said = testing::readBytes(dir.file("said"));
+    EXPECT_NE(std::string(said.begin(), said.end()).find("File too large"), std::string::npos) << std::string(said.begin(), said.end());
+    std::filesystem::remove(dir.file("said"));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "long.bin", "long.cue"})) << "a temporary file stayed";
+    EXPECT_EQ(std::filesystem::file_size(dir.file("OUT.ISO")), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Interrupted,
     ::testing::Values(InterruptRow{"CtrlC", SIGINT, testing::bytesOf(kPlaceholder), true, "Ctrl-C (SIGINT)"},
                       InterruptRow{"Sigterm", SIGTERM, testing::bytesOf(kPlaceholder), true, "SIGTERM"},
                       InterruptRow{"Sighup", SIGHUP, testing::bytesOf(kPlaceholder), true, "SIGHUP"},
-                      InterruptRow{"SigtermKeepsAnEarlierIso", SIGTERM, fixtures::minimalIso(30), false, "SIGTERM"}),
+                      InterruptRow{"SigtermKeepsAnEarlierIso", SIGTERM, fixtures::minimalIso(30), false, "SIGTERM"},
+                      InterruptRow{"CtrlBackslash", SIGQUIT, testing::bytesOf(kPlaceholder), true, "Ctrl-\\ (SIGQUIT)"},
+                      InterruptRow{"Sigpipe", SIGPIPE, testing::bytesOf(kPlaceholder), true,
+                                   "SIGPIPE (the program reading its output ended)"},
+                      InterruptRow{"Sigusr1", SIGUSR1, testing::bytesOf(kPlaceholder), true, "SIGUSR1"},
+                      InterruptRow{"Sigabrt", SIGABRT, fixtures::minimalIso(30), false, "an abort inside velmora (SIGABRT)"}),
     testing::RowName());
 
 }  // namespace

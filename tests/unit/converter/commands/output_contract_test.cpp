@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -161,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                        o.bufferSectors = 16;
                        o.failWritesAfterBytes = 100 * 2048;
                    }},
+        FailureRow{"ReadBackFails", [](const TempDir& d) { return write(d, "game.bin", rawImage(300)); },
+                   ExitCode::OutputFailed, "the ISO 9660 check could not be done",
+                   [](ConvertOptions& o, const std::string&) { o.failReadBackAtBlock = 16; }},
         FailureRow{"InputShrinksWhileRead", [](const TempDir& d) { return write(d, "game.bin", rawImage(300)); },
                    ExitCode::InputChanged, "became shorter",
                    [](ConvertOptions& o, const std::string& input) {
@@ -181,6 +185,47 @@ TEST(OutputContract, SuccessReplacesThePlaceholder) {
     EXPECT_TRUE(readBytes(dir.file("OUT.ISO")) == iso);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"OUT.ISO", "game.bin"}));
 }
+
+// What a run killed outright (SIGKILL, the out-of-memory killer) left: the next run in the
+// folder removes the temporary files whose process is gone, and no other file.
+TEST(OutputContract, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60)));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = "OUT.ISO.velmora-" + std::to_string(gone) + "-0.tmp";
+    const std::string deadOther = "OLD.ISO.velmora-" + std::to_string(gone) + "-3.tmp";
+    const std::string running = "OUT.ISO.velmora-" + std::to_string(::getppid()) + "-0.tmp";  // another run, still at work
+    for (const std::string& name : {dead, deadOther, running, std::string("OUT.ISO.velmora-notes.tmp"), std::string("velmora-1-0.tmp")})
+        writeText(dir.file(name), "leftover");
+    writeText(dir.file("OUT.ISO"), kPlaceholder);
+    const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
+    ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+    std::vector<std::string> left{"OUT.ISO", "OUT.ISO.velmora-notes.tmp", running, "game.bin", "velmora-1-0.tmp"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(dir.names(), left);
+}
+
+class KeptPermissions : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(KeptPermissions, TheNewOutputHasTheOldOnesMode) {
+    TempDir dir;
+    writeBytes(dir.file("game.bin"), fixtures::makeRawImage(fixtures::RawImageRecipe{}, fixtures::minimalIso(60)));
+    for (const std::vector<uint8_t>& before : {testing::bytesOf(kPlaceholder), fixtures::minimalIso(30)}) {
+        writeBytes(dir.file("OUT.ISO"), before);
+        ASSERT_EQ(::chmod(dir.file("OUT.ISO").c_str(), GetParam()), 0);
+        const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
+        ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
+        struct stat s{};
+        ASSERT_EQ(::stat(dir.file("OUT.ISO").c_str(), &s), 0);
+        EXPECT_EQ(s.st_mode & 07777, GetParam()) << "OUTPUT of " << before.size() << " bytes before";
+        EXPECT_EQ(s.st_size, 60 * 2048);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptPermissions, ::testing::Values(mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0604)));
 
 TEST(OutputContract, MissingOutputFolderLeavesNothing) {
     TempDir dir;

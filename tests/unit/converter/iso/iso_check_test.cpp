@@ -102,6 +102,65 @@ TEST(IsoCheck, SizesAgainstTheVolume) {
     EXPECT_TRUE(cut.truncated);
 }
 
+// Root, then directories A (block 22) and B (block 23) that list each other over and over
+// (and A lists the root again): a tree without end unless each directory is walked once.
+std::vector<uint8_t> directoriesInACircle() {
+    std::vector<fixtures::MinimalIsoFile> files{{"A", 1}, {"B", 1}};
+    std::vector<uint8_t> iso = fixtures::minimalIso(40, "CIRCLE", false, files);
+    uint8_t* root = &iso[21 * 2048];
+    size_t at = fixtures::directoryRecord(root, 21, 2048, true, std::string(1, '\0'));
+    at += fixtures::directoryRecord(root + at, 21, 2048, true, std::string(1, '\1'));
+    at += fixtures::directoryRecord(root + at, 22, 2048, true, "A");
+    at += fixtures::directoryRecord(root + at, 23, 2048, true, "B");
+    at += fixtures::directoryRecord(root + at, 24, 16 * 2048, false, "DATA.BIN;1");
+    std::memset(root + at, 0, 2048 - at);
+    for (const uint32_t self : {22u, 23u}) {
+        uint8_t* d = &iso[size_t(self) * 2048];
+        std::memset(d, 0, 2048);
+        size_t p = fixtures::directoryRecord(d, self, 2048, true, std::string(1, '\0'));
+        p += fixtures::directoryRecord(d + p, 21, 2048, true, std::string(1, '\1'));
+        if (self == 22) p += fixtures::directoryRecord(d + p, 21, 2048, true, "UP");
+        for (int n = 0; p + 60 < 2048; ++n) {
+            const std::string name = std::string(self == 22 ? "TO_B_" : "TO_A_") + std::to_string(n) + std::string(20, 'X');
+            p += fixtures::directoryRecord(d + p, self == 22 ? 23 : 22, 2048, true, name);
+        }
+    }
+    return iso;
+}
+
+TEST(IsoCheck, DirectoriesThatPointAtEachOtherAreWalkedOnce) {
+    const IsoCheck r = check(directoriesInACircle());
+    std::vector<std::string> walked;
+    for (const IsoStructure& s : r.structures)
+        if (s.name.rfind("directory ", 0) == 0) walked.push_back(s.name);
+    EXPECT_EQ(walked, (std::vector<std::string>{"directory /", "directory /A", "directory /B"}));
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files[0].path, "/DATA.BIN;1");
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_NE(r.notes.back().find("point at each other"), std::string::npos) << r.notes.back();
+}
+
+TEST(IsoCheck, RecordsPointingOutsideTheVolumeAreNamedAndCheckWarns) {
+    std::vector<fixtures::MinimalIsoFile> files{{"GONE.DAT", 4, false, 9000}, {"SUB", 1}};
+    std::vector<uint8_t> iso = fixtures::minimalIso(60, "OUTSIDE", false, files);
+    uint8_t* root = &iso[21 * 2048];
+    size_t at = fixtures::directoryRecord(root, 21, 2048, true, std::string(1, '\0'));
+    at += fixtures::directoryRecord(root + at, 21, 2048, true, std::string(1, '\1'));
+    at += fixtures::directoryRecord(root + at, 9000, 4 * 2048, false, "GONE.DAT;1");
+    at += fixtures::directoryRecord(root + at, 5000, 2048, true, "FAR");
+    std::memset(root + at, 0, 2048 - at);
+    const IsoCheck r = check(iso);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors.back(), "records point outside the volume (60 blocks): directory /FAR at block 5000, /GONE.DAT;1 at block 9000");
+
+    testing::TempDir dir;
+    testing::writeBytes(dir.file("outside.iso"), iso);
+    const testing::CliOutcome c = testing::runCli({"--check", dir.file("outside.iso")});
+    EXPECT_EQ(c.code, 1) << c.out << c.err;
+    EXPECT_EQ(c.out.rfind("WARN ", 0), 0u) << c.out;
+    EXPECT_NE((c.out + c.err).find("directory /FAR at block 5000"), std::string::npos) << c.out << c.err;
+}
+
 TEST(IsoCheck, ExtensionsAreReported) {
     std::vector<uint8_t> iso = fixtures::minimalIso(300, "EXT", true);
     // El Torito boot record at 17, Joliet at 18, terminator at 19.
