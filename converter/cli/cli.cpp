@@ -6,6 +6,7 @@
 
 #include "converter/cli/console_hold.h"
 #include "converter/cli/options.h"
+#include "converter/cli/wildcards.h"
 #include "converter/commands/check.h"
 #include "converter/commands/convert.h"
 #include "converter/commands/extract.h"
@@ -116,6 +117,35 @@ std::string misuse(const CommandLine& c) {
                        " is a cue sheet itself: --cue and --no-cue go with the image file it describes";
     if (c.check || c.toFolder) return c.paths.empty() ? "give an INPUT image" : "";
     if (c.paths.size() != 2) return c.paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments";
+    return "";
+}
+
+// The INPUT arguments with their wildcards expanded, where the system's shell leaves
+// that to the program (Windows); "" or why an argument cannot stand.
+std::string expandInputs(CommandLine& c) {
+#ifdef _WIN32
+    // In the two-path form the last argument is OUTPUT, a name to be made, not matched.
+    const bool lastIsOutput = !c.check && !c.toFolder && !c.tracksFolder && !c.extractFolder && c.paths.size() >= 2;
+    const size_t inputs = c.paths.size() - (lastIsOutput ? 1 : 0);
+    std::vector<std::string> expanded;
+    for (size_t i = 0; i < c.paths.size(); ++i) {
+        if (i >= inputs || !hasWildcards(c.paths[i])) {
+            expanded.push_back(c.paths[i]);
+            continue;
+        }
+        const std::string& pattern = c.paths[i];
+        const std::string folder = paths::folderOf(pattern);
+        const Expansion e = expandWildcard(pattern, os::listFolder(folder.empty() ? "." : folder).files);
+        if (!e.error.empty()) return e.error;
+        if (lastIsOutput && e.paths.size() > 1)
+            return quoted(pattern) + " matches " + withThousands(e.paths.size()) +
+                   " files, and one INPUT goes with OUTPUT: give --to DIR to convert each into DIR";
+        expanded.insert(expanded.end(), e.paths.begin(), e.paths.end());
+    }
+    c.paths = expanded;
+#else
+    (void)c;  // the shell has expanded them: what is left is a name
+#endif
     return "";
 }
 
@@ -241,7 +271,7 @@ int writeVolumeFiles(const CommandLine& c, std::FILE* out, std::FILE* err) {
 
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console,
                    const ConvertFunction& convert) {
-    const CommandLine c = parseCommandLine(args);
+    CommandLine c = parseCommandLine(args);
     if (c.help) {
         printHelp(out);
         return int(ExitCode::Ok);
@@ -253,6 +283,11 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (!c.usageError.empty()) {
         os::print(err, "velmora: %s\n%s", c.usageError.c_str(), kUsage);
         return int(ExitCode::Usage);
+    }
+    if (const std::string wrong = expandInputs(c); !wrong.empty()) {
+        os::print(err, "velmora: %s\n", wrong.c_str());
+        holdConsoleIfItCloses(Verdict::Fail, out);
+        return int(ExitCode::InputUnusable);
     }
     if (const std::string wrong = misuse(c); !wrong.empty()) {
         os::print(err, "velmora: %s\n%sTry 'velmora --help'.\n", wrong.c_str(), kUsage);
