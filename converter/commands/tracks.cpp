@@ -148,6 +148,8 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
     for (const PlannedTrack& t : tracks) outputs.push_back(pathOf(t));
     for (const std::string& o : outputs)
         if (const auto refused = overwritesInput(o, planned.inputs, "--tracks")) return refuse(*refused);
+    if (!options.replaceExisting)
+        if (const auto refused = replacesUsersFiles(outputs)) return refuse(*refused);
 
     SetTally tally;
     std::vector<CueEntry> entries;
@@ -158,7 +160,9 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         if (t.audio) {
             ++tally.audio;
             const AudioSpan span = audioSpan(t, options.gaps);
-            const std::string failed = writeThroughGuard(input, output, [&](os::OutputFile& f) { return writeWave(t, span, output, f); });
+            const std::string failed = writeThroughGuard(
+                input, output, [&](os::OutputFile& f) { return writeWave(t, span, output, f); }, "the track",
+                options.replaceExisting);
             if (!failed.empty()) {
                 os::print(out, "FAIL %s -> %s: %s\n", inputName.c_str(), name.c_str(), failed.c_str());
                 tally.fail(int(ExitCode::OutputFailed));
@@ -175,6 +179,7 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         ConvertOptions o;
         o.form = options.form;
         o.cue = options.cue;
+        o.replaceExisting = options.replaceExisting;
         if (numbered) o.track = t.number;
         std::optional<ProgressLine> line;
         if (options.progress) {
@@ -204,9 +209,12 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         return tally.code;
     }
     const std::string text = cueSheetOf(entries);
-    const std::string failed = writeThroughGuard(input, cuePath, [&](os::OutputFile& f) {
-        return f.write(text.data(), text.size()) ? "" : "cannot write " + quoted(cuePath) + ": " + f.error() + ".";
-    });
+    const std::string failed = writeThroughGuard(
+        input, cuePath,
+        [&](os::OutputFile& f) {
+            return f.write(text.data(), text.size()) ? "" : "cannot write " + quoted(cuePath) + ": " + f.error() + ".";
+        },
+        "the cue sheet", options.replaceExisting);
     if (!failed.empty()) {
         os::print(out, "FAIL %s: %s\n", set.c_str(), failed.c_str());
         return int(ExitCode::OutputFailed);

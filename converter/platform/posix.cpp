@@ -521,6 +521,16 @@ bool stderrIsConsole() { return ::isatty(2) == 1; }
 bool stdinIsConsole() { return ::isatty(0) == 1; }
 bool stdoutIsConsole() { return ::isatty(1) == 1; }
 
+std::optional<bool> sameDestination(std::FILE* a, std::FILE* b) {
+    struct stat sa {}, sb {};
+    if (::fstat(::fileno(a), &sa) != 0 || ::fstat(::fileno(b), &sb) != 0) return std::nullopt;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+const char* nullDevice() { return "/dev/null"; }
+
+bool startedInConsoleOfItsOwn() { return false; }  // a terminal is never made for one program
+
 std::optional<std::string> environmentVariable(const char* name) {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;

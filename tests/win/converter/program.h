@@ -38,7 +38,8 @@ inline ProgramRun runProgram(const ScratchDirectory& folder, const std::wstring&
     PROCESS_INFORMATION process{};
     std::wstring command = L"velmora " + arguments;
     const std::wstring cwd = folder.file(L"");
-    if (CreateProcessW(programPath().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(),
+    // No console: whatever console this process has or had, the streams go to the files.
+    if (CreateProcessW(programPath().c_str(), command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, cwd.c_str(),
                        &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &run.code);
