@@ -298,7 +298,11 @@ void OutputFile::reserve(uint64_t bytes) {
 bool OutputFile::close() {
     if (handle_ == -1) return true;
     struct stat written {};
-    if (::fstat(int(handle_), &written) == 0) (void)::ftruncate(int(handle_), written.st_size);
+    // Gives back what reserve() set aside beyond the end; where that fails the blocks stay
+    // reserved, and the file and its size are right all the same.
+    if (::fstat(int(handle_), &written) == 0) {
+        [[maybe_unused]] const int givenBack = ::ftruncate(int(handle_), written.st_size);
+    }
     const int rc = ::close(int(handle_));
     handle_ = -1;
     if (rc != 0) error_ = errnoText();
