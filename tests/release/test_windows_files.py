@@ -141,6 +141,9 @@ class ReleasePrograms(unittest.TestCase):
                 self.assertEqual(values["ProductVersion"], ARGS.version)
                 self.assertEqual(values["ProductName"], "Velmora GUI")
                 self.assertEqual(values["OriginalFilename"], f"{name}.exe")
+                # Task Manager's name for it: short, no sentence.
+                self.assertLessEqual(len(values["FileDescription"]), 20, values["FileDescription"])
+                self.assertNotIn(":", values["FileDescription"])
                 self.assertTrue(values["LegalCopyright"].startswith("Copyright (c) "))
                 print(f"{name}.exe: FileVersion {values['FileVersion']}, "
                       f"\"{values['FileDescription']}\"")
