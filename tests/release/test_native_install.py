@@ -25,7 +25,8 @@ def installed_files(prefix):
 
 
 def expected_files():
-    files = ["bin/velmora", MAN_PAGE, "share/doc/velmora/copyright", "share/doc/velmora/changelog.gz"]
+    files = ["bin/velmora", MAN_PAGE, "share/doc/velmora/copyright", "share/doc/velmora/changelog.gz",
+             "share/doc/velmora/report-format.md"]
     if (ARGS.source / "converter/cli/velmora.bash-completion").exists():
         files.append(COMPLETION)
     return sorted(files)

@@ -186,7 +186,11 @@ class ReleaseZip(unittest.TestCase):
             files = {i.filename for i in infos if not i.is_dir()}
             self.assertEqual(files, {f"{self.folder}/{n}" for n in
                                      ("velmora_gui.exe", "velmora.exe", "README.txt",
-                                      "LICENSE.txt")})
+                                      "LICENSE.txt", "CHANGELOG.txt", "report-format.md")})
+            source = Path(__file__).resolve().parents[2]
+            for shipped, original in (("CHANGELOG.txt", "CHANGELOG.md"), ("report-format.md", "docs/report-format.md")):
+                self.assertEqual(archive.read(f"{self.folder}/{shipped}").replace(b"\r\n", b"\n"),
+                                 (source / original).read_bytes(), shipped)
             for name in PROGRAMS:  # the stripped programs themselves
                 self.assertEqual(archive.read(f"{self.folder}/{name}.exe"),
                                  (ARGS.dist / f"{name}.exe").read_bytes())
