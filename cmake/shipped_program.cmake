@@ -3,8 +3,26 @@
 # file properties and application manifest (windows_metadata.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/windows_metadata.cmake)
 
+# Natively the shipped code is built hardened, as Debian builds its packages: the C
+# library's checked string and memory functions (FORTIFY, which needs the optimiser, so
+# not in a Debug build), a stack protector, and the program's relocations made read-only
+# before it runs (RELRO, bound at start with -z now). The Windows builds link statically
+# against MinGW's runtime, whose checked functions need a library of their own: there the
+# linker's defaults (DEP, ASLR) stand.
+function(velmora_hardening target)
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong
+                           $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    get_target_property(kind ${target} TYPE)
+    if(kind STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+    endif()
+  endif()
+endfunction()
+
 function(velmora_program target)
   velmora_warnings(${target})
+  velmora_hardening(${target})
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
     set_target_properties(${target} PROPERTIES

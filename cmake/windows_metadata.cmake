@@ -4,9 +4,10 @@
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE VELMORA_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 set(VELMORA_PRODUCT_NAME "Velmora GUI")
 
-# The file properties' description of each program.
-set(VELMORA_DESCRIPTION_velmora_gui "Velmora GUI: drop a raw CD image to make an ISO image")
-set(VELMORA_DESCRIPTION_velmora "Velmora converter: raw CD image to ISO 9660 image")
+# The file properties' description of each program: Explorer and Task Manager show it as
+# the program's name, so a name, not a sentence.
+set(VELMORA_DESCRIPTION_velmora_gui "Velmora GUI")
+set(VELMORA_DESCRIPTION_velmora "Velmora converter")
 # Manifest entries only the window needs: common controls 6 and its DPI decision.
 set(VELMORA_MANIFEST_PART_velmora_gui ${PROJECT_SOURCE_DIR}/resources/window.manifest.part)
 

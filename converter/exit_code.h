@@ -10,7 +10,7 @@ enum class ExitCode : int {
     InputUnusable = 3,  // INPUT missing, a folder, unreadable, or the same file as OUTPUT
     NotAnImage = 4,     // not a raw CD image: unknown, another container, no data track
     BadCue = 5,         // the cue sheet is malformed or names files that are missing
-    OutputFailed = 6,   // OUTPUT may not or could not be written: no file, read-only, disk full
+    OutputFailed = 6,   // OUTPUT exists (no --force), may not or could not be written: no file, read-only, disk full
     InvalidResult = 7,  // the result failed the ISO 9660 check (e.g. truncated image)
     InputChanged = 8,   // INPUT shrank, vanished or became unreadable while it was being read
     Internal = 9,       // an error inside the converter itself, e.g. out of memory
@@ -22,13 +22,13 @@ struct ExitCodeInfo {
 };
 
 constexpr ExitCodeInfo kExitCodes[] = {
-    {ExitCode::Ok, "OUTPUT holds the image; bad sectors, if any, are listed (--check, --to: every image is OK)"},
-    {ExitCode::Doubtful, "--check, --to: an image is WARN, readable but not every byte as it was on the disc"},
+    {ExitCode::Ok, "OUTPUT holds the image, bad sectors listed if any (--check, --to: all OK)"},
+    {ExitCode::Doubtful, "--check, --to: an image is WARN, readable but not as it was on the disc"},
     {ExitCode::Usage, "wrong arguments"},
     {ExitCode::InputUnusable, "INPUT missing, a folder, unreadable, or the same file as OUTPUT"},
     {ExitCode::NotAnImage, "INPUT is not a raw CD image (unknown, another format, no data track)"},
     {ExitCode::BadCue, "the cue sheet is malformed or names missing files"},
-    {ExitCode::OutputFailed, "OUTPUT may not or could not be written (not a file, read-only, disk full, I/O error)"},
+    {ExitCode::OutputFailed, "OUTPUT exists (see -f), is no file, read-only, or could not be written"},
     {ExitCode::InvalidResult, "the result failed the ISO 9660 check (e.g. truncated)"},
     {ExitCode::InputChanged, "INPUT shrank, vanished or became unreadable while it was read"},
     {ExitCode::Internal, "an error inside the converter itself (e.g. out of memory)"},

@@ -3,7 +3,7 @@
 # fuzz build (fuzz/CMakeLists.txt) both include this file. The operating system's half of
 # the file glue is chosen here, by the system the build is for (the fuzz build takes POSIX).
 set(velmora_core_sources
-  cli/cli.cpp cli/console_hold.cpp cli/options.cpp
+  cli/cli.cpp cli/console_hold.cpp cli/options.cpp cli/wildcards.cpp
   commands/check.cpp commands/convert.cpp commands/extract.cpp commands/output_folder.cpp commands/output_guard.cpp commands/tracks.cpp
   report/declared_mode.cpp report/json.cpp report/progress.cpp report/verdict.cpp
   stream/access_trial.cpp stream/chunk_pipeline.cpp stream/disc_sectors.cpp stream/sector_placement.cpp stream/sector_stream.cpp stream/volume_reader.cpp

@@ -6,6 +6,7 @@
 
 #include "converter/cli/console_hold.h"
 #include "converter/cli/options.h"
+#include "converter/cli/wildcards.h"
 #include "converter/commands/check.h"
 #include "converter/commands/convert.h"
 #include "converter/commands/extract.h"
@@ -30,51 +31,39 @@ constexpr const char* kUsage =
     "       velmora --tracks DIR [OPTION]... INPUT\n"
     "       velmora --extract DIR [OPTION]... INPUT\n";
 
+// Within 80 columns, and short: the manual page holds the rest.
 void printHelp(std::FILE* out) {
     os::print(out, "%s", kUsage);
     os::print(out, "%s",
         "\n"
-        "Turns a raw CD image (.bin, .raw, .img; 2048, 2336, 2352 or 2448 bytes a sector, or\n"
-        "its .cue sheet) into an ISO 9660 image. The layout is found from the content; a cue\n"
-        "sheet beside INPUT with the same name is used to find the data track. Every data\n"
-        "sector's EDC is checked and, where it fails, repaired by its ECC; sectors that stay\n"
-        "damaged are listed. Every header address is checked too: duplicated sectors are\n"
-        "written once, misplaced ones put back, missing and unreadable ones written as\n"
-        "empty and listed. Audio tracks are skipped. Nero (.nrg), CloneCD (.ccd, .img),\n"
-        "Alcohol (.mds, .mdf), DiscJuggler (.cdi) and ECM (.ecm) images are read the same\n"
-        "way, found from their content, not their names.\n"
+        "Turns a CD image (.bin, .raw, .img of 2048 to 2448-byte sectors, its .cue sheet,\n"
+        "or a Nero, CloneCD, Alcohol, DiscJuggler or ECM image) into an ISO 9660 image,\n"
+        "checking every sector and repairing what its ECC can. The last line on stdout\n"
+        "is the verdict: OK, WARN (something lost or in doubt: the lines above say what)\n"
+        "or FAIL. An existing OUTPUT is kept unless -f is given.\n"
         "\n"
-        "The last line on stdout is the verdict: OK when every byte of the volume is in the\n"
-        "ISO as it was on the disc, WARN when anything is lost or in doubt (the lines above\n"
-        "it on stderr say what), FAIL when no image was written. With --check or --to each\n"
-        "image has its verdict line, and with more than one a last line gives the totals.\n"
-        "\n"
-        "OUTPUT is replaced only by a complete, checked image. On a failure or an\n"
-        "interruption (Ctrl-C, SIGTERM, SIGHUP; on Windows also Ctrl-Break and closing the\n"
-        "console) no temporary file stays behind, and OUTPUT is left at 0 bytes if it held\n"
-        "nothing but the front end's placeholder (\"temp\" CR LF); any other file there is\n"
-        "kept as it was. OUTPUT that is not a regular file (a device such as /dev/null, a\n"
-        "FIFO, a socket) or is write-protected is refused, and nothing is written to it; a\n"
-        "symbolic link is written through (the file it leads to is replaced, the link\n"
-        "stays). INPUT is never written. The --report file is written the same way.\n"
-        "\n");
+        "options:\n");
     os::print(out, "%s", optionHelp().c_str());
-    os::print(out, "%s",
-        "\n"
-        "environment:\n"
-        "  VELMORA_CONSOLE_CLOSES=1  the console closes as soon as velmora ends (the front end\n"
-        "                 sets it for the converter it starts): after a WARN or FAIL verdict,\n"
-        "                 velmora then says \"Press any key to close this window.\" and waits\n"
-        "                 for a key, so that the verdict can be read; only when standard input\n"
-        "                 and output are both a console, never after OK\n"
-        "\n"
-        "exit codes:\n");
+    os::print(out, "%s", "\nexit codes:\n");
     for (const ExitCodeInfo& e : kExitCodes) os::print(out, "  %d  %s\n", int(e.code), e.meaning);
     os::print(out, "%s",
-              "  with --check or --to: the highest of the images' codes\n"
-              "  interrupted: ended by the signal itself, which a shell shows as 128 + its number\n"
-              "  (130 Ctrl-C, 129 SIGHUP, 143 SIGTERM); on Windows exit code 0xC000013A\n");
+              "  with --check or --to: the highest of the images' codes; interrupted: ended by\n"
+              "  the signal (a shell shows 128 + its number), on Windows 0xC000013A\n"
+              "\n"
+              "The manual page (man velmora) says what it reads and checks, what stays of\n"
+              "OUTPUT on a failure, and its environment.\n");
+    os::print(out, "Report bugs to <%s>; the web site: %s\n", VELMORA_CONTACT_ADDRESS, VELMORA_WEBSITE_URL);
 }
+
+// Started by a double click in Explorer: a console of its own and no arguments. Whoever
+// did that is looking for the window, and the console would vanish before a usage line
+// could be read.
+constexpr const char* kStartedAlone =
+    "velmora is the converter of Velmora GUI: it turns CD images into ISO images.\n"
+    "\n"
+    "To convert an image, start velmora_gui.exe and drop the image onto its window;\n"
+    "it runs velmora for you. From a command prompt: velmora game.bin game.iso\n"
+    "(velmora --help lists the options).\n";
 
 // In a console that closes as the program ends, the reason for a failure or a warning
 // stays until the user has read it.
@@ -101,6 +90,7 @@ std::string trackMisuse(const CommandLine& c) {
 
 // What is wrong with a command line that parsed, or "".
 std::string misuse(const CommandLine& c) {
+    if (c.quiet && c.verbose) return "give -q (--quiet) or -v (--verbose), not both";
     if (const std::string wrong = trackMisuse(c); !wrong.empty()) return wrong;
     // Refused rather than left unwritten while the run says nothing of it.
     if ((c.tracksFolder || c.extractFolder) && c.report)
@@ -117,6 +107,35 @@ std::string misuse(const CommandLine& c) {
                        " is a cue sheet itself: --cue and --no-cue go with the image file it describes";
     if (c.check || c.toFolder) return c.paths.empty() ? "give an INPUT image" : "";
     if (c.paths.size() != 2) return c.paths.size() < 2 ? "give an INPUT image and an OUTPUT file" : "too many arguments";
+    return "";
+}
+
+// The INPUT arguments with their wildcards expanded, where the system's shell leaves
+// that to the program (Windows); "" or why an argument cannot stand.
+std::string expandInputs(CommandLine& c) {
+#ifdef _WIN32
+    // In the two-path form the last argument is OUTPUT, a name to be made, not matched.
+    const bool lastIsOutput = !c.check && !c.toFolder && !c.tracksFolder && !c.extractFolder && c.paths.size() >= 2;
+    const size_t inputs = c.paths.size() - (lastIsOutput ? 1 : 0);
+    std::vector<std::string> expanded;
+    for (size_t i = 0; i < c.paths.size(); ++i) {
+        if (i >= inputs || !hasWildcards(c.paths[i])) {
+            expanded.push_back(c.paths[i]);
+            continue;
+        }
+        const std::string& pattern = c.paths[i];
+        const std::string folder = paths::folderOf(pattern);
+        const Expansion e = expandWildcard(pattern, os::listFolder(folder.empty() ? "." : folder).files);
+        if (!e.error.empty()) return e.error;
+        if (lastIsOutput && e.paths.size() > 1)
+            return quoted(pattern) + " matches " + withThousands(e.paths.size()) +
+                   " files, and one INPUT goes with OUTPUT: give --to DIR to convert each into DIR";
+        expanded.insert(expanded.end(), e.paths.begin(), e.paths.end());
+    }
+    c.paths = expanded;
+#else
+    (void)c;  // the shell has expanded them: what is left is a name
+#endif
     return "";
 }
 
@@ -140,16 +159,37 @@ std::vector<Job> jobsOf(const CommandLine& c) {
     return jobs;
 }
 
-Conversion run(const Job& job, const CommandLine& c, const ConvertFunction& convert, bool progress, std::FILE* out,
-               std::FILE* err) {
+// Where each kind of line goes. With --report - the JSON has standard output to itself,
+// and the verdict lines go to standard error with the rest.
+struct Streams {
+    std::FILE* verdicts;
+    std::FILE* details;
+    bool nameImages;  // several INPUTs: each detail line says whose it is
+};
+
+// -v: where the sectors came from, which the verdict line does not say.
+std::string readFromLine(const Conversion& r) {
+    const SourcePlan& p = r.plan;
+    std::string line = "read " + quoted(p.imagePath);
+    if (p.trackOffset) line += " from byte " + withThousands(p.trackOffset);
+    line += p.cuePath.empty() ? ", without a cue sheet" : ", as the cue sheet " + quoted(p.cuePath) + " lays it out";
+    if (!p.tracks.empty()) line += " (" + withThousands(p.tracks.size()) + (p.tracks.size() == 1 ? " track)" : " tracks)");
+    return line;
+}
+
+Conversion run(const Job& job, const CommandLine& c, const ConvertFunction& convert, bool progress,
+               const Streams& streams) {
     std::optional<ProgressLine> line;
     ConvertOptions options;
     options.cue = c.cue;
-    if (c.report) options.listedSectors = SIZE_MAX;  // the report lists every one
+    options.replaceExisting = c.force;
+    // The report lists every one, and so does -v.
+    if (c.report || c.verbose) options.listedSectors = SIZE_MAX;
     options.form = c.form;
     options.track = c.track;
+    const std::string name = paths::nameOf(os::longPathName(job.input));
     if (progress) {
-        line.emplace(err, paths::nameOf(os::longPathName(job.input)));
+        line.emplace(streams.details, name);
         options.progress = [&line](uint64_t done, uint64_t total) { line->update(done, total); };
     }
     Conversion r;
@@ -163,9 +203,14 @@ Conversion run(const Job& job, const CommandLine& c, const ConvertFunction& conv
                   (job.output.empty() ? "." : "; OUTPUT holds no image.");
     }
     if (line) line->finish();
-    for (const std::string& l : detailLines(r)) os::print(err, "velmora: %s\n", l.c_str());
-    os::print(out, "%s\n", verdictLine(r).c_str());
-    std::fflush(out);
+    if (!c.quiet) {
+        const std::string whose = streams.nameImages ? name + ": " : "";
+        std::vector<std::string> lines = detailLines(r, c.verbose);
+        if (c.verbose && !r.plan.imagePath.empty()) lines.insert(lines.begin(), readFromLine(r));
+        for (const std::string& l : lines) os::print(streams.details, "velmora: %s%s\n", whose.c_str(), l.c_str());
+    }
+    os::print(streams.verdicts, "%s\n", verdictLine(r).c_str());
+    std::fflush(streams.verdicts);
     return r;
 }
 
@@ -188,8 +233,21 @@ Conversion refused(const Job& job, const Conversion& earlier, std::FILE* out) {
     return r;
 }
 
+// --report -: the JSON on standard output.
+bool reportToStdout(const CommandLine& c) { return c.report && *c.report == "-"; }
+
 // Why the report may not go where --report says, before anything is read, or "".
-std::string reportClash(const std::string& report, const std::vector<Job>& jobs) {
+std::string reportClash(const CommandLine& c, const std::vector<Job>& jobs, std::FILE* out, std::FILE* err) {
+    const std::string& report = *c.report;
+    if (reportToStdout(c)) {
+        // The verdict lines then go to standard error; where that is standard output too
+        // (a terminal, 2>&1) the JSON would come mixed with them. Two pipes on Windows
+        // cannot be told apart: they are taken as two.
+        if (os::sameDestination(out, err) == true)
+            return "--report - writes the JSON to standard output, but standard error, where the verdict lines then "
+                   "go, is the same here: redirect one of them (--report - >report.json), or give --report a file name.";
+        return "";
+    }
     if (const auto refusal = reportRefusal(report)) return "--report: " + *refusal;
     for (const Job& job : jobs) {
         if (job.output == report)
@@ -213,14 +271,31 @@ std::string totalsLine(const std::vector<Conversion>& done) {
            count(Verdict::Warn, "WARN") + ", " + count(Verdict::Fail, "FAIL");
 }
 
+// -q with --tracks and --extract: their detail lines go nowhere.
+struct Discard {
+    std::FILE* stream;
+    std::FILE* opened = nullptr;
+    Discard(bool quiet, std::FILE* err) : stream(err) {
+        if (quiet && (opened = std::fopen(os::nullDevice(), "w"))) stream = opened;
+    }
+    ~Discard() {
+        if (opened) std::fclose(opened);
+    }
+    Discard(const Discard&) = delete;
+    Discard& operator=(const Discard&) = delete;
+};
+
 // --tracks DIR and --extract DIR: one image's files, each verdict on `out`.
 int writeEveryTrack(const CommandLine& c, bool progress, std::FILE* out, std::FILE* err) {
+    Discard discard(c.quiet, err);
+    err = discard.stream;
     ExportOptions options;
     options.folder = *c.tracksFolder;
     options.form = c.form;
     options.gaps = c.bchunkGaps ? GapConvention::Bchunk : GapConvention::AsTheCueSays;
     options.cue = c.cue;
     options.progress = progress;
+    options.replaceExisting = c.force;
     try {
         return exportTracks(c.paths[0], options, out, err);
     } catch (const std::exception& e) {  // each file was cleaned up on the way here
@@ -230,8 +305,10 @@ int writeEveryTrack(const CommandLine& c, bool progress, std::FILE* out, std::FI
 }
 
 int writeVolumeFiles(const CommandLine& c, std::FILE* out, std::FILE* err) {
+    Discard discard(c.quiet, err);
+    err = discard.stream;
     try {
-        return extractVolume(c.paths[0], *c.extractFolder, c.cue, out, err);
+        return extractVolume(c.paths[0], *c.extractFolder, c.cue, c.force, out, err);
     } catch (const std::exception& e) {  // each file was cleaned up on the way here
         os::print(out, "FAIL %s: stopped by an internal error (%s)\n", c.paths[0].c_str(), e.what());
         return int(ExitCode::Internal);
@@ -242,7 +319,12 @@ int writeVolumeFiles(const CommandLine& c, std::FILE* out, std::FILE* err) {
 
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool console,
                    const ConvertFunction& convert) {
-    const CommandLine c = parseCommandLine(args);
+    if (args.empty() && os::startedInConsoleOfItsOwn() && os::stdinIsConsole() && os::stdoutIsConsole()) {
+        os::print(out, "%s\n", kStartedAlone);
+        os::waitForKey(out, kPressAnyKeyLine);
+        return int(ExitCode::Usage);
+    }
+    CommandLine c = parseCommandLine(args);
     if (c.help) {
         printHelp(out);
         return int(ExitCode::Ok);
@@ -255,13 +337,18 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         os::print(err, "velmora: %s\n%s", c.usageError.c_str(), kUsage);
         return int(ExitCode::Usage);
     }
+    if (const std::string wrong = expandInputs(c); !wrong.empty()) {
+        os::print(err, "velmora: %s\n", wrong.c_str());
+        holdConsoleIfItCloses(Verdict::Fail, out);
+        return int(ExitCode::InputUnusable);
+    }
     if (const std::string wrong = misuse(c); !wrong.empty()) {
         os::print(err, "velmora: %s\n%sTry 'velmora --help'.\n", wrong.c_str(), kUsage);
         holdConsoleIfItCloses(Verdict::Fail, out);
         return int(ExitCode::Usage);
     }
 
-    if (c.tracksFolder) return writeEveryTrack(c, console || c.progress, out, err);
+    if (c.tracksFolder) return writeEveryTrack(c, (console || c.progress) && !c.quiet, out, err);
     if (c.extractFolder) return writeVolumeFiles(c, out, err);
     if (c.toFolder && os::status(*c.toFolder).kind != os::PathKind::Folder) {
         os::print(err, "velmora: '%s' is not a folder: create it first, or name the folder for the ISO images.\n",
@@ -270,12 +357,13 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     const std::vector<Job> jobs = jobsOf(c);
     if (c.report) {
-        if (const std::string why = reportClash(*c.report, jobs); !why.empty()) {
+        if (const std::string why = reportClash(c, jobs, out, err); !why.empty()) {
             os::print(err, "velmora: %s\n", why.c_str());
-            return int(ExitCode::OutputFailed);
+            return int(reportToStdout(c) ? ExitCode::Usage : ExitCode::OutputFailed);
         }
     }
     const bool many = c.check || c.toFolder;
+    const Streams streams{reportToStdout(c) ? err : out, err, jobs.size() > 1};
     std::vector<Conversion> done;
     // An image that --to would write through a symbolic link in its folder: refused.
     const auto linkRefusal = [&](const Job& job) -> std::optional<Conversion> {
@@ -287,28 +375,32 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         r.output = job.output;
         r.code = link->code;
         r.error = link->reason;
-        os::print(out, "%s\n", verdictLine(r).c_str());
+        os::print(streams.verdicts, "%s\n", verdictLine(r).c_str());
         return r;
     };
     std::vector<int> codes;
     int code = int(ExitCode::Ok);
     for (const Job& job : jobs) {
         if (const Conversion* same = writtenBefore(done, job)) {
-            done.push_back(refused(job, *same, out));
+            done.push_back(refused(job, *same, streams.verdicts));
         } else if (auto linked = linkRefusal(job)) {
             done.push_back(std::move(*linked));
         } else {
-            done.push_back(run(job, c, convert, console || c.progress, out, err));
+            done.push_back(run(job, c, convert, (console || c.progress) && !c.quiet, streams));
         }
         codes.push_back(many ? codeAmongMany(done.back()) : int(done.back().code));
         code = many ? std::max(code, codes.back()) : codes.back();
     }
-    if (c.toFolder || done.size() > 1) os::print(out, "%s\n", totalsLine(done).c_str());
-    std::fflush(out);
+    if (c.toFolder || done.size() > 1) os::print(streams.verdicts, "%s\n", totalsLine(done).c_str());
+    std::fflush(streams.verdicts);
     if (c.report) {
         std::vector<ReportedImage> images;
         for (size_t i = 0; i < done.size(); ++i) images.push_back({done[i], codes[i]});
-        if (const auto failure = writeReport(*c.report, reportJson(images, code))) {
+        const std::string json = reportJson(images, code);
+        if (reportToStdout(c)) {
+            os::print(out, "%s", json.c_str());
+            std::fflush(out);
+        } else if (const auto failure = writeReport(*c.report, json)) {
             os::print(err, "velmora: the report was not written: %s\n", failure->c_str());
             if (code <= int(ExitCode::Doubtful)) code = int(ExitCode::OutputFailed);
         }

@@ -25,44 +25,40 @@ struct Option {
     void (*apply)(CommandLine& c, const std::string& value);
 };
 
+// One line each: --help stays within 80 columns; the manual page says the rest.
 const Option kOptions[] = {
-    {"--check", nullptr, nullptr, "read and check INPUT (every INPUT given), write nothing",
+    {"--check", nullptr, nullptr, "read and check every INPUT, write nothing",
      [](CommandLine& c, const std::string&) { c.check = true; }},
-    {"--report", nullptr, "FILE", "write every finding to FILE as JSON (its form: docs/report-format.md)",
-     [](CommandLine& c, const std::string& v) { c.report = v; }},
-    {"--to", "-t", "DIR", "convert each INPUT into DIR, named after the image (game.bin:\ngame.iso)",
+    {"--to", "-t", "DIR", "convert each INPUT into DIR, named after it (game.iso)",
      [](CommandLine& c, const std::string& v) { c.toFolder = v; }},
-    {"--cue", nullptr, "FILE", "read the tracks from cue sheet FILE instead of the one beside INPUT",
+    {"--force", "-f", nullptr, "replace an existing OUTPUT, or files of the same name in DIR",
+     [](CommandLine& c, const std::string&) { c.force = true; }},
+    {"--quiet", "-q", nullptr, "print only the verdict lines, no details or progress",
+     [](CommandLine& c, const std::string&) { c.quiet = true; }},
+    {"--verbose", "-v", nullptr, "also say what was read, and list every damaged sector",
+     [](CommandLine& c, const std::string&) { c.verbose = true; }},
+    {"--report", nullptr, "FILE", "write every finding to FILE as JSON (- for stdout)",
+     [](CommandLine& c, const std::string& v) { c.report = v; }},
+    {"--cue", nullptr, "FILE", "read the tracks from cue sheet FILE, not INPUT's own",
      [](CommandLine& c, const std::string& v) { c.cue = {CueChoice::Kind::Named, v}; }},
-    {"--no-cue", nullptr, nullptr, "ignore a cue sheet beside INPUT: find the layout from the content",
+    {"--no-cue", nullptr, nullptr, "ignore a cue sheet beside INPUT",
      [](CommandLine& c, const std::string&) { c.cue = {CueChoice::Kind::None, {}}; }},
-    {"--raw", nullptr, nullptr,
-     "write the data track as 2352-byte raw sectors (sync, header, EDC\nand ECC, as emulators read a .bin) instead "
-     "of an ISO image: Form 2\nsectors (XA audio, video) keep all of their 2324 bytes",
+    {"--raw", nullptr, nullptr, "write the data track as 2352-byte raw sectors, not an ISO",
      [](CommandLine& c, const std::string&) { setForm(c, SectorForm::Raw); }},
-    {"--mode2", nullptr, nullptr, "the same as 2336-byte Mode 2 sectors (no sync and header), as XA\ntools read them",
+    {"--mode2", nullptr, nullptr, "write it as 2336-byte Mode 2 sectors",
      [](CommandLine& c, const std::string&) { setForm(c, SectorForm::Mode2); }},
-    {"--track", nullptr, "N",
-     "convert data track N of the cue sheet or track list (1 to 99)\ninstead of the one that holds the volume",
+    {"--track", nullptr, "N", "convert data track N (1 to 99), not the one with the volume",
      [](CommandLine& c, const std::string& v) {
          c.track = trackNumber(v);
          if (!c.track) c.usageError = "--track needs a track number from 1 to 99, not '" + v + "'";
      }},
-    {"--tracks", nullptr, "DIR",
-     "write every track of INPUT into DIR (made if missing), named after\nthe image: data tracks as checked ISO images "
-     "(with --raw or --mode2\nas .bin), audio tracks as WAV files (44,100 Hz, 16-bit stereo),\n'Game (Track 02).wav', "
-     "and a cue sheet for the set, 'Game.cue'; a\npregap stored in the image starts its own track's file",
+    {"--tracks", nullptr, "DIR", "write every track into DIR (ISO, WAV) and a cue sheet",
      [](CommandLine& c, const std::string& v) { c.tracksFolder = v; }},
-    {"--bchunk-gaps", nullptr, nullptr,
-     "with --tracks: each audio file from its INDEX 01 to the next track's\nfirst INDEX, as bchunk cuts them: the stored "
-     "pregaps left out, the\ncue sheet giving their length as PREGAP",
+    {"--bchunk-gaps", nullptr, nullptr, "with --tracks: cut the audio tracks as bchunk does",
      [](CommandLine& c, const std::string&) { c.bchunkGaps = true; }},
-    {"--extract", nullptr, "DIR",
-     "write the files of INPUT's ISO 9660 volume into DIR (made if\nmissing): each Form 2 file (XA audio, STR and MPEG "
-     "video, a Video\nCD's tracks) whole, as RIFF CDXA with its raw 2352-byte sectors,\nthe others as plain files; the "
-     "verdict names the Form 2 files",
+    {"--extract", nullptr, "DIR", "write the files of INPUT's volume into DIR",
      [](CommandLine& c, const std::string& v) { c.extractFolder = v; }},
-    {"--progress", nullptr, nullptr, "show progress even when standard error is not a console",
+    {"--progress", nullptr, nullptr, "show progress even when stderr is not a console",
      [](CommandLine& c, const std::string&) { c.progress = true; }},
     {"--help", "-h", nullptr, "show this text", [](CommandLine& c, const std::string&) { c.help = true; }},
     {"--version", "-V", nullptr, "show the version", [](CommandLine& c, const std::string&) { c.version = true; }},
@@ -74,6 +70,15 @@ const Option* findOption(const std::string& spelling) {
     return nullptr;
 }
 
+// "-qf": short options that take no value, written together.
+bool bundlesFlags(const std::string& a) {
+    for (size_t k = 1; k < a.size(); ++k) {
+        const Option* o = findOption(std::string("-") + a[k]);
+        if (!o || o->value) return false;
+    }
+    return a.size() > 2;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -81,6 +86,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size() && c.usageError.empty(); ++i) {
         const std::string& a = args[i];
+#ifdef _WIN32
+        if (!optionsEnded && a == "/?") {  // how Windows programs are asked for their help
+            c.help = true;
+            continue;
+        }
+#endif
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
             c.paths.push_back(a);
             continue;
@@ -92,6 +103,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         const size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
         const std::string spelling = a.substr(0, equals);
         const Option* o = findOption(spelling);
+        if (!o && a[1] != '-' && bundlesFlags(a)) {  // "-qf", as GNU tools take it
+            for (size_t k = 1; k < a.size(); ++k) findOption(std::string("-") + a[k])->apply(c, {});
+            continue;
+        }
         if (!o) {
             c.usageError = "unknown option '" + a + "'";
         } else if (!o->value && equals != std::string::npos) {

@@ -14,6 +14,9 @@ namespace velmora {
 struct CommandLine {
     bool help = false, version = false;
     bool progress = false;                // --progress
+    bool force = false;                   // -f, --force: an existing file of the user's may be replaced
+    bool quiet = false;                   // -q, --quiet: only the verdict lines
+    bool verbose = false;                 // -v, --verbose: what was read, every damaged sector
     bool check = false;                   // --check: read and check, write nothing
     CueChoice cue;                        // --cue FILE, --no-cue
     std::optional<std::string> report;    // --report FILE

@@ -49,6 +49,10 @@ Conversion convertSteps(const std::string& input, const std::string& output, con
         if (out.kind == os::PathKind::File && os::sameFile(used, output) == true)
             return fail(c, ExitCode::InputUnusable, quoted(output) + " is " + quoted(used) +
                                                         ", a file of the image itself: choose another name for the ISO image.");
+    // After those: an OUTPUT that is the image itself is a mistake --force does not mend,
+    // and an image that cannot be read is said first, as that is what must be mended.
+    if (const auto kept = guard.replaceRefusal(); kept && planned.outcome == PlanOutcome::Planned)
+        return fail(c, ExitCode::OutputFailed, *kept);
     guard.arm();
     if (planned.outcome != PlanOutcome::Planned) return fail(c, planned.code, planned.error);
     c.plan = planned.plan;
@@ -161,7 +165,7 @@ bool volumeIsWhole(Conversion& c, uint64_t written) {
 }
 
 Conversion convertImage(const std::string& input, const std::string& output, const ConvertOptions& options) {
-    OutputGuard guard(input, output);
+    OutputGuard guard(input, output, "the ISO image", options.replaceExisting);
     Conversion c = convertSteps(input, output, options, guard);
     if (c.code != ExitCode::Ok) c.error += guard.cleanUp();
     return c;

@@ -177,7 +177,8 @@ std::optional<std::string> makeFolders(const std::string& folder, const std::vec
 
 }  // namespace
 
-int extractVolume(const std::string& input, const std::string& folder, const CueChoice& cue, std::FILE* out, std::FILE* err) {
+int extractVolume(const std::string& input, const std::string& folder, const CueChoice& cue, bool replace, std::FILE* out,
+                  std::FILE* err) {
     const std::string inputName = paths::nameOf(os::longPathName(input));
     const std::string set = inputName + " -> " + folder;
     const PlanResult planned = planSource(input, cue);
@@ -207,6 +208,16 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         return int(r.code);
     };
     if (const auto refused = prepareOutputFolder(folder, "--extract", "the files")) return refuse(*refused);
+    if (!replace) {
+        std::vector<std::string> outputs;
+        for (const IsoFile& f : iso.files)
+            if (const std::vector<std::string> parts = partsOf(f.path); !parts.empty()) {
+                std::string at = folder;
+                for (const std::string& part : parts) at = paths::join(at, part);
+                outputs.push_back(at);
+            }
+        if (const auto refused = replacesUsersFiles(outputs)) return refuse(*refused);
+    }
 
     std::vector<std::string> form2Files, cutFiles;
     uint64_t repaired = 0, damaged = 0, written = 0;
@@ -245,9 +256,12 @@ int extractVolume(const std::string& input, const std::string& folder, const Cue
         if (f.form2 && readable && f.blocks > 0 && !first.whole) cutFiles.push_back(f.path);
         FileTally tally;
         const std::string failed = !readable ? error + "."
-                                             : writeThroughGuard(input, *output, [&](os::OutputFile& file) {
-                                                   return writeFile(disc, f, origin, form2, *output, file, tally);
-                                               });
+                                             : writeThroughGuard(
+                                                   input, *output,
+                                                   [&](os::OutputFile& file) {
+                                                       return writeFile(disc, f, origin, form2, *output, file, tally);
+                                                   },
+                                                   "the file", replace);
         if (!failed.empty()) {
             os::print(err, "velmora: %s not written: %s\n", f.path.c_str(), failed.c_str());
             if (code == 0) code = int(ExitCode::InvalidResult);

@@ -17,6 +17,8 @@ namespace velmora {
 
 // Details on `err`, one verdict line on `out` naming the Form 2 files. Returns the exit
 // code: 0 when every file was written.
-int extractVolume(const std::string& input, const std::string& folder, const CueChoice& cue, std::FILE* out, std::FILE* err);
+// `replace` (--force): files of the same name in `folder` may be replaced.
+int extractVolume(const std::string& input, const std::string& folder, const CueChoice& cue, bool replace, std::FILE* out,
+                  std::FILE* err);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "converter/commands/output_folder.h"
 
+#include "converter/commands/output_guard.h"
 #include "converter/platform/platform.h"
 #include "converter/wording.h"
 
@@ -37,6 +38,19 @@ std::optional<Refusal> overwritesInput(const std::string& output, const std::vec
             return Refusal{ExitCode::InputUnusable, quoted(output) + " would be written over " + quoted(used) +
                                                         ", a file of the image itself: give " + option + " another folder."};
     return std::nullopt;
+}
+
+std::optional<Refusal> replacesUsersFiles(const std::vector<std::string>& outputs) {
+    std::vector<std::string> existing;
+    for (const std::string& o : outputs)
+        if (holdsUsersFile(o)) existing.push_back(o);
+    if (existing.empty()) return std::nullopt;
+    const size_t more = existing.size() - 1;
+    return Refusal{ExitCode::OutputFailed,
+                   quoted(existing.front()) + " already exists" +
+                       (more ? " (and " + withThousands(more) + (more == 1 ? " more file" : " more files") + " of this image)" : "") +
+                       ": nothing was written. Give -f (--force) to replace " + (more ? "them" : "it") +
+                       ", or another folder."};
 }
 
 }  // namespace velmora

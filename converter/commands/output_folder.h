@@ -30,4 +30,9 @@ std::optional<Refusal> throughLink(const std::string& folder, const std::string&
 std::optional<Refusal> overwritesInput(const std::string& output, const std::vector<std::string>& inputs,
                                        const std::string& option);
 
+// Refuses to write over files of the user's (anything but the front end's placeholder or
+// an empty file) among `outputs`, naming them: without --force a command that writes many
+// files writes none of them rather than replace some.
+std::optional<Refusal> replacesUsersFiles(const std::vector<std::string>& outputs);
+
 }  // namespace velmora

@@ -64,14 +64,28 @@ std::optional<std::string> examine(const std::string& output, const std::string&
 
 }  // namespace
 
-OutputGuard::OutputGuard(std::string input, std::string output, const std::string& what)
+bool holdsUsersFile(const std::string& path) {
+    const os::PathStatus st = os::status(path);
+    if (st.kind != os::PathKind::File || st.size == 0) return false;
+    if (st.size != kPlaceholder.size()) return true;
+    const std::optional<std::string> text = os::readSmallFile(path, kPlaceholder.size());
+    return !text || *text != kPlaceholder;
+}
+
+std::string existsRefusal(const std::string& path, const std::string& what) {
+    return quoted(path) + " already exists: it was kept as it was. Give -f (--force) to replace it, or another name for " +
+           what + ".";
+}
+
+OutputGuard::OutputGuard(std::string input, std::string output, const std::string& what, bool replace)
     : input_(std::move(input)), output_(std::move(output)) {
     refusal_ = examine(output_, what, target_);
+    if (!refusal_ && !replace && holdsUsersFile(output_)) kept_ = existsRefusal(output_, what);
     // An interruption from here on cleans up, however soon it comes (the first
     // milliseconds, before INPUT is even opened): it empties OUTPUT only when that holds
     // nothing but the placeholder, which no image of a disc can be, so this is safe
     // before the same-file checks too.
-    if (!refusal_) {
+    if (!refusal_ && !kept_) {
         os::InterruptsHeld held;
         publishCleanup();
     }
@@ -173,9 +187,11 @@ std::string OutputGuard::cleanUp() {
 }
 
 std::string writeThroughGuard(const std::string& input, const std::string& output,
-                              const std::function<std::string(os::OutputFile&)>& fill, const std::string& what) {
-    OutputGuard guard(input, output, what);
+                              const std::function<std::string(os::OutputFile&)>& fill, const std::string& what,
+                              bool replace) {
+    OutputGuard guard(input, output, what, replace);
     if (const auto refusal = guard.refusal()) return *refusal;
+    if (const auto kept = guard.replaceRefusal()) return *kept;
     guard.arm();
     std::string failed;
     {
@@ -206,7 +222,7 @@ std::optional<std::string> writeReport(const std::string& path, const std::strin
             if (file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return "";
             return "cannot write the report " + quoted(path) + ": " + file.error() + ". Free some space or choose another disk.";
         },
-        kReportNoun);
+        kReportNoun, true);
     if (failed.empty()) return std::nullopt;
     return failed;
 }

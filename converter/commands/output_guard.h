@@ -14,6 +14,10 @@
 //    placeholder is emptied as the conversion starts, so that even a killed converter
 //    leaves 0 bytes; on Windows the temporary file goes then too). Any other file
 //    (an earlier run's ISO) is kept exactly as it was, and the message says so.
+//  - A file that holds anything but the placeholder (or nothing) is replaced only when
+//    the user said so (--force): a finished image from an earlier run, or a file of the
+//    user's that happens to have the name, is not lost to a mistyped command. The front
+//    end writes the placeholder first, after its save dialog asked, so it needs no --force.
 #pragma once
 
 #include <functional>
@@ -27,16 +31,28 @@ namespace velmora {
 // What the front end writes to OUTPUT before it starts the converter.
 inline const std::string kPlaceholder = "temp\r\n";
 
+// True when `path` is a file that holds something other than the placeholder: an
+// earlier image or a file of the user's, which is replaced only with --force.
+bool holdsUsersFile(const std::string& path);
+
+// "'x' already exists: it was kept as it was. Give -f (--force) to replace it, or another
+// name for `what`."
+std::string existsRefusal(const std::string& path, const std::string& what);
+
 class OutputGuard {
 public:
-    // `what` names OUTPUT in messages.
-    OutputGuard(std::string input, std::string output, const std::string& what = "the ISO image");
+    // `what` names OUTPUT in messages. `replace`: an existing file of the user's may be
+    // replaced (--force).
+    OutputGuard(std::string input, std::string output, const std::string& what = "the ISO image", bool replace = false);
     OutputGuard(const OutputGuard&) = delete;
     OutputGuard& operator=(const OutputGuard&) = delete;
     ~OutputGuard();  // cleans up, unless the image replaced OUTPUT
 
     // Why OUTPUT may not be written at all (naming it and what to do), or nullopt.
     std::optional<std::string> refusal() const { return refusal_; }
+    // Why OUTPUT, a file of the user's, is kept (no --force), or nullopt. Apart from
+    // refusal() so that a conversion can first say that OUTPUT is the image itself.
+    std::optional<std::string> replaceRefusal() const { return kept_; }
     // Empties OUTPUT if it holds the placeholder; from here on a failure or an
     // interruption may empty it too. Call it only after the same-file checks, as before
     // them OUTPUT may be the input itself.
@@ -55,7 +71,7 @@ private:
 
     std::string input_, output_;
     std::string target_;  // the file that OUTPUT is or leads to
-    std::optional<std::string> refusal_;
+    std::optional<std::string> refusal_, kept_;
     std::string temporary_;
     // The folder of the temporary file, held open: it is removed or renamed there even
     // when the folder was renamed or moved meanwhile.
@@ -70,9 +86,11 @@ private:
 // refusals.
 std::string writeThroughGuard(const std::string& input, const std::string& output,
                               const std::function<std::string(os::OutputFile&)>& fill,
-                              const std::string& what = "the ISO image");
+                              const std::string& what = "the ISO image", bool replace = false);
 
 // --report FILE: why `path` may not take the report (naming it and what to do), or nullopt.
+// The report is the converter's own record of a run, written anew each time: an earlier
+// one is replaced without --force, as a log file is.
 std::optional<std::string> reportRefusal(const std::string& path);
 
 // Writes the report `text` to `path` under the contract above. The message on failure,

@@ -150,6 +150,8 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         if (const auto refused = overwritesInput(o, planned.inputs, "--tracks")) return refuse(*refused);
         if (const auto refused = throughLink(folder, o, "--tracks")) return refuse(*refused);
     }
+    if (!options.replaceExisting)
+        if (const auto refused = replacesUsersFiles(outputs)) return refuse(*refused);
 
     SetTally tally;
     std::vector<CueEntry> entries;
@@ -160,7 +162,9 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         if (t.audio) {
             ++tally.audio;
             const AudioSpan span = audioSpan(t, options.gaps);
-            const std::string failed = writeThroughGuard(input, output, [&](os::OutputFile& f) { return writeWave(t, span, output, f); });
+            const std::string failed = writeThroughGuard(
+                input, output, [&](os::OutputFile& f) { return writeWave(t, span, output, f); }, "the track",
+                options.replaceExisting);
             if (!failed.empty()) {
                 os::print(out, "FAIL %s -> %s: %s\n", inputName.c_str(), name.c_str(), failed.c_str());
                 tally.fail(int(ExitCode::OutputFailed));
@@ -177,6 +181,7 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         ConvertOptions o;
         o.form = options.form;
         o.cue = options.cue;
+        o.replaceExisting = options.replaceExisting;
         if (numbered) o.track = t.number;
         std::optional<ProgressLine> line;
         if (options.progress) {
@@ -206,9 +211,12 @@ int exportTracks(const std::string& input, const ExportOptions& options, std::FI
         return tally.code;
     }
     const std::string text = cueSheetOf(entries);
-    const std::string failed = writeThroughGuard(input, cuePath, [&](os::OutputFile& f) {
-        return f.write(text.data(), text.size()) ? "" : "cannot write " + quoted(cuePath) + ": " + f.error() + ".";
-    });
+    const std::string failed = writeThroughGuard(
+        input, cuePath,
+        [&](os::OutputFile& f) {
+            return f.write(text.data(), text.size()) ? "" : "cannot write " + quoted(cuePath) + ": " + f.error() + ".";
+        },
+        "the cue sheet", options.replaceExisting);
     if (!failed.empty()) {
         os::print(out, "FAIL %s: %s\n", set.c_str(), failed.c_str());
         return int(ExitCode::OutputFailed);

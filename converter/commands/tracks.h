@@ -27,6 +27,7 @@ struct ExportOptions {
     GapConvention gaps = GapConvention::AsTheCueSays;
     CueChoice cue;          // the cue sheet beside INPUT, none, or one named
     bool progress = false;  // on `err`, for the data tracks
+    bool replaceExisting = false;  // --force: files of the same name in the folder may go
 };
 
 // One verdict line a file on `out` and a last one for the set, details on `err`. Returns

@@ -281,6 +281,15 @@ bool namesIgnoreCase();
 bool stderrIsConsole();
 bool stdinIsConsole();
 bool stdoutIsConsole();
+// Whether two streams lead to one place: the same file, pipe or terminal (both a console
+// on Windows). nullopt when it cannot be told.
+std::optional<bool> sameDestination(std::FILE* a, std::FILE* b);
+// The file that swallows what is written to it ("/dev/null", "NUL").
+const char* nullDevice();
+// True when the program has a console that it alone uses, made for it as it started:
+// Windows gives one to a console program started from Explorer by a double click. A
+// program started from a console window shares that one. Never natively.
+bool startedInConsoleOfItsOwn();
 
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environmentVariable(const char* name);

@@ -335,7 +335,11 @@ void OutputFile::reserve(uint64_t bytes) {
 bool OutputFile::close() {
     if (handle_ == -1) return true;
     struct stat written {};
-    if (::fstat(int(handle_), &written) == 0) (void)::ftruncate(int(handle_), written.st_size);
+    // Gives back what reserve() set aside beyond the end; where that fails the blocks stay
+    // reserved, and the file and its size are right all the same.
+    if (::fstat(int(handle_), &written) == 0) {
+        [[maybe_unused]] const int givenBack = ::ftruncate(int(handle_), written.st_size);
+    }
     // On the disk before the file replaces anything: without it, a crash or a power cut
     // just after the rename can leave OUTPUT empty or partial, the rename being on the
     // disk before the data is.
@@ -630,6 +634,16 @@ bool isSeparator(char c) { return c == '/'; }
 bool stderrIsConsole() { return ::isatty(2) == 1; }
 bool stdinIsConsole() { return ::isatty(0) == 1; }
 bool stdoutIsConsole() { return ::isatty(1) == 1; }
+
+std::optional<bool> sameDestination(std::FILE* a, std::FILE* b) {
+    struct stat sa {}, sb {};
+    if (::fstat(::fileno(a), &sa) != 0 || ::fstat(::fileno(b), &sb) != 0) return std::nullopt;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+const char* nullDevice() { return "/dev/null"; }
+
+bool startedInConsoleOfItsOwn() { return false; }  // a terminal is never made for one program
 
 std::optional<std::string> environmentVariable(const char* name) {
     const char* value = std::getenv(name);

@@ -17,6 +17,7 @@
 #include <io.h>
 #include <windows.h>
 #include <restartmanager.h>
+#include <tlhelp32.h>
 
 #include "windows_text/windows_text.h"
 
@@ -602,6 +603,54 @@ std::atomic<bool> g_titleSaved{false};
 bool stderrIsConsole() { return isConsole(STD_ERROR_HANDLE); }
 bool stdinIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool stdoutIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
+
+std::optional<bool> sameDestination(std::FILE* a, std::FILE* b) {
+    const HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a)));
+    const HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b)));
+    if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (ha == hb) return true;
+    DWORD mode = 0;
+    const bool consoleA = GetConsoleMode(ha, &mode), consoleB = GetConsoleMode(hb, &mode);
+    if (consoleA || consoleB) return consoleA && consoleB;  // one console per process
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    if (GetFileType(ha) == FILE_TYPE_DISK && GetFileType(hb) == FILE_TYPE_DISK && GetFileInformationByHandle(ha, &ia) &&
+        GetFileInformationByHandle(hb, &ib))
+        return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+               ia.nFileIndexLow == ib.nFileIndexLow;
+    return std::nullopt;  // two pipes: where each leads cannot be asked
+}
+
+const char* nullDevice() { return "NUL"; }
+
+namespace {
+
+DWORD parentProcessId() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+    CloseHandle(snapshot);
+    return parent;
+}
+
+}  // namespace
+
+bool startedInConsoleOfItsOwn() {
+    // A shell that started it shares its console (cmd.exe, PowerShell); Explorer has
+    // none, so Windows made this one for the program. The one who started it, not the
+    // count of the console's processes, tells: a debugger or a helper may attach later.
+    DWORD processes[64] = {};
+    const DWORD count = GetConsoleProcessList(processes, 64);
+    if (count == 0 || count > 64) return false;
+    const DWORD parent = parentProcessId();
+    if (parent == 0) return false;
+    for (DWORD i = 0; i < count; ++i)
+        if (processes[i] == parent) return false;
+    return true;
+}
 
 std::optional<std::string> environmentVariable(const char* name) {
     const std::wstring key = Wide(name);

@@ -54,10 +54,10 @@ std::string holderOf(const Conversion& c, int64_t lba) {
 
 // "LBA 30-41 (/BIG.DAT;1), 52 (directory /SUB) and 12 more": runs of neighbours that
 // the same file holds are joined.
-std::string lbaList(const Conversion& c, const std::vector<int64_t>& lbas, uint64_t total) {
+std::string lbaList(const Conversion& c, const std::vector<int64_t>& lbas, uint64_t total, size_t limit) {
     std::string s = "LBA ";
     size_t shown = 0, runs = 0;
-    for (size_t i = 0; i < lbas.size() && runs < kListedInline; ++runs) {
+    for (size_t i = 0; i < lbas.size() && runs < limit; ++runs) {
         const std::string holder = holderOf(c, lbas[i]);
         size_t last = i;
         while (last + 1 < lbas.size() && lbas[last + 1] == lbas[last] + 1 && holderOf(c, lbas[last + 1]) == holder) ++last;
@@ -152,7 +152,8 @@ std::string listed(const std::vector<std::string>& names) {
     return s;
 }
 
-std::vector<std::string> detailLines(const Conversion& c) {
+std::vector<std::string> detailLines(const Conversion& c, bool everySector) {
+    const size_t limit = everySector ? SIZE_MAX : kListedInline;
     std::vector<std::string> lines;
     for (const std::string& w : c.plan.warnings) lines.push_back("warning: " + w);
     if (const auto cue = cueDisagreement(c.plan, c.stats.byKind)) lines.push_back("warning: " + *cue);
@@ -174,15 +175,15 @@ std::vector<std::string> detailLines(const Conversion& c) {
         lines.push_back(std::to_string(before) + (before == 1 ? " file lies" : " files lie") +
                         " before the track, in an earlier session that this conversion does not hold, and " +
                         (before == 1 ? "is" : "are") + " empty in the ISO image: " + listed(c.iso.filesBeforeTrack));
-    if (s.repaired > 0) lines.push_back("repaired by ECC: " + sectors(s.repaired) + ", " + lbaList(c, s.repairedLbas, s.repaired));
+    if (s.repaired > 0) lines.push_back("repaired by ECC: " + sectors(s.repaired) + ", " + lbaList(c, s.repairedLbas, s.repaired, limit));
     if (s.damaged > 0)
-        lines.push_back("damaged, written as read: " + sectors(s.damaged) + ", " + lbaList(c, s.damagedLbas, s.damaged));
+        lines.push_back("damaged, written as read: " + sectors(s.damaged) + ", " + lbaList(c, s.damagedLbas, s.damaged, limit));
     if (s.unreadable > 0)
         lines.push_back("unreadable (the dump holds a fill record), written as empty: " + sectors(s.unreadable) + ", " +
-                        lbaList(c, s.unreadableLbas, s.unreadable));
+                        lbaList(c, s.unreadableLbas, s.unreadable, limit));
     if (s.missing > 0)
         lines.push_back("missing (the sector addresses skip them), written as empty: " + sectors(s.missing) + ", " +
-                        lbaList(c, s.missingLbas, s.missing));
+                        lbaList(c, s.missingLbas, s.missing, limit));
     if (s.addressJumps > 0) lines.push_back(addressLine(s));
     if (s.unreadableBeyondVolume > 0)
         lines.push_back("unreadable after the end of the volume, where no file lies: " + sectors(s.unreadableBeyondVolume));
@@ -190,7 +191,7 @@ std::vector<std::string> detailLines(const Conversion& c) {
         lines.push_back("no EDC/ECC in this image: its sectors could not be checked");
     else if (s.unchecked > 0)
         lines.push_back("without EDC/ECC, so not checked: " + sectors(s.unchecked) + ", " +
-                        lbaList(c, s.uncheckedLbas, s.unchecked));
+                        lbaList(c, s.uncheckedLbas, s.unchecked, limit));
     if (descriptorLost(c))
         lines.push_back("sector 16 of the volume, its primary volume descriptor, is not readable: no tool can open "
                         "this ISO image's file tree");

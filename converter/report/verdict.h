@@ -10,8 +10,9 @@
 namespace velmora {
 
 // Lines for stderr: warnings, notes, the sectors that were repaired or are damaged, the
-// Form 2 sectors an ISO cannot hold, what the ISO check found.
-std::vector<std::string> detailLines(const Conversion& c);
+// Form 2 sectors an ISO cannot hold, what the ISO check found. The sectors' LBAs stop
+// after a few runs, or with `everySector` (--verbose) go on to the last one kept.
+std::vector<std::string> detailLines(const Conversion& c, bool everySector = false);
 
 // "OK  game.bin -> GAME.ISO: valid ISO 9660 'VOL', 1,234 sectors (raw 2352, Mode 1), 0 bad
 // sectors", "WARN ..." when sectors are damaged or the result is not clean ISO 9660,

@@ -5,14 +5,18 @@ answers the save dialog, and reports the outcome box, the screenshots and the IS
     drop_sample.py --programs DIR --folder DIR [--image IMAGE]
 
 DIR holds velmora_gui.exe and velmora.exe. Without IMAGE a sample image is made from an
-ISO built by xorriso, and the result must equal that ISO. Exit 0 only on success.
+ISO built by xorriso, and the result must equal that ISO. After a WARN or a FAIL the
+converter's console waits for a key, as it does for a person: it is read, the verdict said,
+and a key pressed in it, as a person would. Exit 0 only on success (a WARN is one: the ISO
+is written, its doubts said); what goes wrong is said in a line, not a traceback.
 """
 import argparse
 import sys
 from pathlib import Path
 
 import e2e_case
-from gui_driver import APP_TITLE, CONVERSION_SECONDS, SUCCESS_TEXT, Desktop, as_listed
+from gui_driver import (APP_TITLE, CONVERSION_SECONDS, PRESS_ANY_KEY, SUCCESS_TEXT, Desktop,
+                        as_listed)
 from sample_images import iso_info, make_sample
 
 
@@ -28,6 +32,9 @@ def main():
     desktop = Desktop(config, "run", folder=folder / "work", shots=folder / "screenshots")
     try:
         return drive(desktop, config, args)
+    except (AssertionError, OSError) as e:  # a wait that ran out, a program that would not start
+        print(f"run: stopped: {e}")
+        return 1
     finally:
         desktop.stop()
         print(f"run: screenshots in {desktop.shots}")
@@ -49,8 +56,24 @@ def drive(desktop, config, args):
     desktop.drop_on_main_window([image])
     desktop.answer_save_dialog(output)
     print(f"run: saving as {output}")
-    box = desktop.wait_for(lambda: desktop.dialog(APP_TITLE) or desktop.dialog("Confirm"),
-                           "the outcome box", timeout=CONVERSION_SECONDS)
+    outcome = desktop.wait_for(lambda: desktop.dialog(APP_TITLE) or desktop.dialog("Confirm")
+                               or waiting_console(desktop),
+                               "the outcome box", timeout=CONVERSION_SECONDS)
+    verdict = "OK"
+    if isinstance(outcome, str):  # the console holds a WARN or a FAIL until a key is pressed
+        desktop.screenshot("console")
+        lines = [line.rstrip() for line in outcome.splitlines() if line.strip()]
+        verdict = next((line.split()[0] for line in lines if line.startswith(("WARN", "FAIL"))), "?")
+        print("run: the converter's console says:\n    " +
+              "\n    ".join(line for line in lines if line != PRESS_ANY_KEY))
+        print(f"run: the verdict is {verdict}; pressing a key in the console, as a person would")
+        console = desktop.console_window()
+        if console:
+            desktop.click(console.point(console.width // 2, console.height // 2))
+        desktop.key("space")
+        outcome = desktop.wait_for(lambda: desktop.dialog(APP_TITLE) or desktop.dialog("Confirm"),
+                                   "the outcome box", timeout=CONVERSION_SECONDS)
+    box = outcome
     desktop.screenshot("outcome")
     shown = box.message.replace("\\r", "\n    ")
     print(f'run: the box "{box.text}" says:\n    {shown}')
@@ -70,8 +93,14 @@ def drive(desktop, config, args):
         print(f"run: the ISO {'equals' if same else 'DIFFERS FROM'} the ISO of the sample")
         if not same:
             return 1
-    print(f"run: converted, {output.stat().st_size} bytes in {output}")
+    print(f"run: converted ({verdict}), {output.stat().st_size} bytes in {output}")
     return 0
+
+
+def waiting_console(desktop):
+    """What the converter's console shows once it waits for a key, else None."""
+    text = desktop.console_text()
+    return text if text and PRESS_ANY_KEY in text else None
 
 
 if __name__ == "__main__":

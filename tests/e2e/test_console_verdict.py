@@ -4,6 +4,9 @@ converter's console stays open with its verdict until a key is pressed, and only
 the window show its box; after an OK it closes by itself. Closing the console during a
 conversion leaves no temporary file and an empty output, so the window asks to delete it."""
 import re
+import subprocess
+import sys
+from pathlib import Path
 
 import e2e_case
 from e2e_case import DesktopCase
@@ -132,6 +135,25 @@ class ConsoleClosedMidConversion(DesktopCase):
         self.assertEqual(output.stat().st_size, 0)
         self.answer("Confirm", "&No")
         self.assertEqual(output.stat().st_size, 0)
+
+
+class RunWithoutADisplay(DesktopCase):
+    def test_run_answers_a_warn_as_a_person_would(self):
+        # ./run IMAGE's own driver: the console waits for a key after the WARN, and
+        # the driver reads it, says the verdict, presses a key and ends.
+        image, _ = make_sample(self.config.fixture_writer, self.folder, "damaged.bin",
+                               options=("--damage", "20:400"))
+        driver = Path(__file__).with_name("drop_sample.py")
+        run = subprocess.run([sys.executable, str(driver), "--programs", str(self.programs),
+                              "--folder", str(self.folder / "run"), "--image", str(image)],
+                             capture_output=True, text=True, timeout=CONVERSION_SECONDS * 3)
+        said = run.stdout + run.stderr
+        self.assertEqual(run.returncode, 0, said)
+        self.assertNotIn("Traceback", said)
+        self.assertIn("run: the verdict is WARN; pressing a key in the console", said)
+        self.assertIn("damaged, written as read: 1 sector, LBA 20", said)
+        self.assertIn(f'run: the box "{APP_TITLE}" says:', said)
+        self.assertRegex(said, r"run: converted \(WARN\), \d+ bytes in ")
 
 
 if __name__ == "__main__":

@@ -25,7 +25,8 @@ def installed_files(prefix):
 
 
 def expected_files():
-    files = ["bin/velmora", MAN_PAGE, "share/doc/velmora/LICENSE"]
+    files = ["bin/velmora", MAN_PAGE, "share/doc/velmora/copyright", "share/doc/velmora/changelog.gz",
+             "share/doc/velmora/report-format.md"]
     if (ARGS.source / "converter/cli/velmora.bash-completion").exists():
         files.append(COMPLETION)
     return sorted(files)
@@ -125,6 +126,22 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(run(program, "--version"), f"velmora {ARGS.version}\n")
             self.assertNotIn(".debug_info", run("objdump", "-h", program), "not stripped")
             print(f"usr/bin/velmora in the package: {program.stat().st_size:,} bytes")
+            self.assertIn(f"velmora ({ARGS.version}) unstable", run("zcat", root / "usr/share/doc/velmora/changelog.gz"))
+            copyright_file = (root / "usr/share/doc/velmora/copyright").read_text()
+            self.assertIn("License: Expat", copyright_file)
+            self.assertIn(" THE SOFTWARE IS PROVIDED \"AS IS\"", copyright_file)
+            # Debian's own checker, every tag down to the pedantic ones.
+            lint = subprocess.run(["lintian", "--info", "--pedantic", "--display-info", str(deb)],
+                                  capture_output=True, text=True)
+            tags = [line for line in lint.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+            print("lintian:", *(tags or ["no tags"]), sep="\n  ")
+            self.assertEqual(tags, [])
+            # Built hardened: bound at start, read-only relocations, the checked functions.
+            headers = run("readelf", "--dynamic", "--program-headers", "--symbols", "--wide", program)
+            self.assertIn("GNU_RELRO", headers)
+            self.assertRegex(headers, r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\)\s+Flags: NOW")
+            self.assertIn("__stack_chk_fail", headers)
+            self.assertRegex(headers, r"__\w+_chk@")
 
 
 if __name__ == "__main__":

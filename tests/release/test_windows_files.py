@@ -141,6 +141,9 @@ class ReleasePrograms(unittest.TestCase):
                 self.assertEqual(values["ProductVersion"], ARGS.version)
                 self.assertEqual(values["ProductName"], "Velmora GUI")
                 self.assertEqual(values["OriginalFilename"], f"{name}.exe")
+                # Task Manager's name for it: short, no sentence.
+                self.assertLessEqual(len(values["FileDescription"]), 20, values["FileDescription"])
+                self.assertNotIn(":", values["FileDescription"])
                 self.assertTrue(values["LegalCopyright"].startswith("Copyright (c) "))
                 print(f"{name}.exe: FileVersion {values['FileVersion']}, "
                       f"\"{values['FileDescription']}\"")
@@ -183,7 +186,11 @@ class ReleaseZip(unittest.TestCase):
             files = {i.filename for i in infos if not i.is_dir()}
             self.assertEqual(files, {f"{self.folder}/{n}" for n in
                                      ("velmora_gui.exe", "velmora.exe", "README.txt",
-                                      "LICENSE.txt")})
+                                      "LICENSE.txt", "CHANGELOG.txt", "report-format.md")})
+            source = Path(__file__).resolve().parents[2]
+            for shipped, original in (("CHANGELOG.txt", "CHANGELOG.md"), ("report-format.md", "docs/report-format.md")):
+                self.assertEqual(archive.read(f"{self.folder}/{shipped}").replace(b"\r\n", b"\n"),
+                                 (source / original).read_bytes(), shipped)
             for name in PROGRAMS:  # the stripped programs themselves
                 self.assertEqual(archive.read(f"{self.folder}/{name}.exe"),
                                  (ARGS.dist / f"{name}.exe").read_bytes())

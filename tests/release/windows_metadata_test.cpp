@@ -20,10 +20,11 @@ struct Program {
     const char* file_name;
     const char* internal_name;
     bool common_controls_6;  // asked for by the manifest
+    const char* description;  // Explorer and Task Manager show it as the program's name
 };
 const Program kPrograms[] = {
-    {L"velmora_gui.exe", "velmora_gui.exe", "velmora_gui", true},
-    {L"velmora.exe", "velmora.exe", "velmora", false},
+    {L"velmora_gui.exe", "velmora_gui.exe", "velmora_gui", true, "Velmora GUI"},
+    {L"velmora.exe", "velmora.exe", "velmora", false, "Velmora converter"},
 };
 
 std::wstring PathOf(const Program& p) { return std::wstring(VELMORA_DIST_DIR) + p.file; }
@@ -101,7 +102,7 @@ TEST(FileProperties, CarryTheProjectVersionAndNames) {
         EXPECT_EQ(info.String(L"InternalName"), p.internal_name);
         EXPECT_EQ(info.String(L"LegalCopyright").rfind("Copyright (c) ", 0), 0u)
             << info.String(L"LegalCopyright");
-        EXPECT_GT(info.String(L"FileDescription").size(), std::strlen("Velmora"));
+        EXPECT_EQ(info.String(L"FileDescription"), p.description);
         EXPECT_EQ(info.Translation(), DWORD(MAKELONG(0x409, 1200)));  // English, Unicode
     }
 }

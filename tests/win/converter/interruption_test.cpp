@@ -95,7 +95,8 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndExitsAsWindowsDoes) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = stdoutFile;
     PROCESS_INFORMATION process{};
-    std::wstring command = L"velmora \"" + folder.file(L"long.cue") + L"\" \"" + output + L"\"";
+    // --force: an earlier ISO there is replaced only when asked, and so the run starts.
+    std::wstring command = L"velmora --force \"" + folder.file(L"long.cue") + L"\" \"" + output + L"\"";
     ASSERT_TRUE(CreateProcessW(programPath().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                &startup, &process))
         << GetLastError();

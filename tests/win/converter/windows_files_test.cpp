@@ -105,6 +105,7 @@ TEST(WindowsFiles, ADamagedDumpIsWrittenBlockForBlock) {
     for (size_t buffer : {size_t(7), size_t(256)}) {
         ConvertOptions options;
         options.bufferSectors = buffer;
+        options.replaceExisting = true;  // each buffer size replaces the last one's image
         const Conversion c = convertImage(utf8(input), utf8(output), options);
         ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
         EXPECT_EQ(c.stats.unreadable, 7u);

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
                                            UsageRow{"ThreePaths", {"a", "b", "c"}, "too many"},
                                            UsageRow{"UnknownOption", {"--fast", "a", "b"}, "unknown option '--fast'"},
                                            UsageRow{"UnknownShortOption", {"a", "-x", "b"}, "unknown option '-x'"},
-                                           UsageRow{"LowerCaseV", {"-v", "a", "b"}, "unknown option '-v'"}),
+                                           UsageRow{"QuietAndVerbose", {"-q", "-v", "a", "b"}, "give -q (--quiet) or -v (--verbose), not both"}),
                          testing::RowName());
 
 TEST(CommandLine, OneVerdictLineOnStdout) {

@@ -36,7 +36,7 @@ class CueChoice(CliCase):
         for args, code, said, unsaid in table:
             with self.subTest(args=args):
                 for convert in (False, True):
-                    r = self.velmora(*(["--check"] if not convert else []), *args,
+                    r = self.velmora(*(["--check"] if not convert else ["-f"]), *args,
                                      *(["out.iso"] if convert else []))
                     self.assertEqual(r.code, code, r)
                     self.assertIn(said, r.out + r.err)

@@ -51,7 +51,7 @@ class Report(CliCase):
         for name, options, blocks, verdict, lists, console in table:
             with self.subTest(name):
                 self.image("game.bin", *options, iso=f"minimal:{blocks}")
-                r = self.velmora("--report", "report.json", "game.bin", "game.iso")
+                r = self.velmora("--force", "--report", "report.json", "game.bin", "game.iso")
                 self.assertEqual(r.code, 0, r)
                 report = self.read()
                 self.assertWellFormed(report, 1)

@@ -31,7 +31,7 @@ class ManyImages(CliCase):
                 for old in isos.iterdir():
                     old.unlink()
                 for args in (["--to", "isos"], ["-t", "isos"], ["--to=isos"]):
-                    r = self.velmora(*args, *inputs)
+                    r = self.velmora(*args, "-f", *inputs)  # each spelling replaces the last one's
                     self.assertEqual(r.code, code, r)
                     self.assertEqual(len(r.lines), len(inputs) + 1, r)
                     for line, image in zip(r.lines, inputs):

@@ -32,6 +32,7 @@ Conversion convert(const std::string& in, const std::string& out, size_t bufferS
     ConvertOptions options;
     options.bufferSectors = bufferSectors;
     options.threads = threads;
+    options.replaceExisting = true;  // tests convert again into a name an earlier run wrote
     return convertImage(in, out, options);
 }
 

@@ -63,6 +63,7 @@ TEST_P(DumpFaults, AreFoundNamedAndMendedWhereTheAddressesAllow) {
     for (size_t buffer : {size_t(7), kDefaultBufferSectors}) {
         ConvertOptions options;
         options.bufferSectors = buffer;
+        options.replaceExisting = true;  // each buffer size replaces the last one's image
         const Conversion c = convertImage(dir.file(row.cue ? "game.cue" : "game.bin"), dir.file("out.iso"), options);
         ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
         const std::string verdict = verdictLine(c), details = joined(detailLines(c));
@@ -139,7 +140,9 @@ struct Converted {
 Converted convertFixture(const TempDir& dir, const RawImageRecipe& recipe, const std::vector<uint8_t>& iso) {
     writeBytes(dir.file("game.bin"), fixtures::makeRawImage(recipe, iso));
     Converted r;
-    r.c = convertImage(dir.file("game.bin"), dir.file("out.iso"), ConvertOptions{});
+    ConvertOptions options;
+    options.replaceExisting = true;  // each fixture replaces the last one's image
+    r.c = convertImage(dir.file("game.bin"), dir.file("out.iso"), options);
     r.verdict = verdictLine(r.c);
     r.details = joined(detailLines(r.c));
     r.out = readBytes(dir.file("out.iso"));
@@ -221,6 +224,7 @@ TEST_F(DumpStructures, SectorsAfterFillRecordsPastTheVolumeAreNotCounted) {
     for (size_t buffer : {size_t(1), size_t(7), kDefaultBufferSectors}) {
         ConvertOptions options;
         options.bufferSectors = buffer;
+        options.replaceExisting = true;  // each buffer size replaces the last one's image
         const Conversion c = convertImage(dir.file("game.bin"), dir.file("out.iso"), options);
         ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
         EXPECT_TRUE(readBytes(dir.file("out.iso")) == source) << "buffer " << buffer;

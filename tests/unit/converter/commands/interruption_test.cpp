@@ -108,7 +108,8 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
     testing::writeBytes(dir.file("OUT.ISO"), row.outputBefore);
     const std::vector<std::string> before = dir.names();
 
-    const Started run = start({dir.file("long.cue"), dir.file("OUT.ISO")});
+    // --force: an earlier ISO there is replaced only when asked, and so the run starts.
+    const Started run = start({"--force", dir.file("long.cue"), dir.file("OUT.ISO")});
     ASSERT_GT(run.pid, 0);
     // Mid-run: once the temporary file holds a few megabytes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

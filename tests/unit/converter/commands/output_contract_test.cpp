@@ -322,6 +322,7 @@ TEST_P(ExistingOutput, IsEmptiedOnlyWhenItHeldThePlaceholder) {
     ConvertOptions writeFails;
     writeFails.bufferSectors = 16;
     writeFails.failWritesAfterBytes = 100 * 2048;
+    writeFails.replaceExisting = true;  // so that the write starts, and fails
     for (const auto& [input, options] : {std::pair{dir.file("gmae.bin"), ConvertOptions{}}, std::pair{dir.file("game.bin"), writeFails}}) {
         writeBytes(dir.file("OUT.ISO"), row.before);
         const Conversion c = convertImage(input, dir.file("OUT.ISO"), options);
