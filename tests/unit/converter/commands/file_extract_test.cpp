@@ -278,9 +278,10 @@ TEST_P(LinksInTheFolder, AreNotWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LinksInTheFolder,
-                         ::testing::Values(LinkRow{"ExtractFileLink", {"--extract", "DIR"}, "DATA.BIN"},
-                                           LinkRow{"TracksFileLink", {"--tracks", "DIR"}, "disc (Track 01).iso"},
-                                           LinkRow{"ToFileLink", {"--to", "DIR"}, "disc.iso"}),
+                         // -f: replacing a file the user has there is allowed, writing through a link still not.
+                         ::testing::Values(LinkRow{"ExtractFileLink", {"-f", "--extract", "DIR"}, "DATA.BIN"},
+                                           LinkRow{"TracksFileLink", {"-f", "--tracks", "DIR"}, "disc (Track 01).iso"},
+                                           LinkRow{"ToFileLink", {"-f", "--to", "DIR"}, "disc.iso"}),
                          testing::RowName());
 
 struct ExtractFailureRow {

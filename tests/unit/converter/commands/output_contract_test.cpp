@@ -216,7 +216,9 @@ TEST_P(KeptPermissions, TheNewOutputHasTheOldOnesMode) {
     for (const std::vector<uint8_t>& before : {testing::bytesOf(kPlaceholder), fixtures::minimalIso(30)}) {
         writeBytes(dir.file("OUT.ISO"), before);
         ASSERT_EQ(::chmod(dir.file("OUT.ISO").c_str(), GetParam()), 0);
-        const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), {});
+        ConvertOptions replacing;
+        replacing.replaceExisting = true;  // the earlier ISO is the user's: --force
+        const Conversion c = convertImage(dir.file("game.bin"), dir.file("OUT.ISO"), replacing);
         ASSERT_EQ(c.code, ExitCode::Ok) << c.error;
         struct stat s{};
         ASSERT_EQ(::stat(dir.file("OUT.ISO").c_str(), &s), 0);
