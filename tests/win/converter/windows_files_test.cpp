@@ -196,7 +196,9 @@ TEST_P(OutputHeldOpen, IsSaidToBeOpenElsewhereAndKept) {
     const std::vector<std::wstring> before = folder.names();
     HANDLE holder = CreateFileW(output.c_str(), GENERIC_READ, GetParam(), nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const Conversion c = convertImage(utf8(folder.file(L"game.bin")), utf8(output), {});
+    ConvertOptions replacing;
+    replacing.replaceExisting = true;  // --force: the user asked for the earlier ISO to go
+    const Conversion c = convertImage(utf8(folder.file(L"game.bin")), utf8(output), replacing);
     CloseHandle(holder);
     EXPECT_EQ(c.code, ExitCode::OutputFailed) << c.error;
     EXPECT_NE(c.error.find("another program has it open"), std::string::npos) << c.error;
